@@ -1,0 +1,5 @@
+#include "run/run_state.h"
+
+namespace vexa {
+RunState run;
+}
