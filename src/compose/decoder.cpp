@@ -1,0 +1,5 @@
+#include "compose/decoder.h"
+
+namespace vexa {
+DecodeState decode;
+}

@@ -1,0 +1,17 @@
+// The MQMD keyword set: the opening check of a test's descriptor section and
+// the keywords that fill the current MQMD.
+#pragma once
+
+#include <string_view>
+
+namespace vexa {
+
+// True when the record is the MQMD keyword record: "MQMD" followed by a
+// blank, a tab, a line end or the end of the record.
+bool IsMQMDKeywordRecord(std::string_view record);
+
+// Sets the field of the current MQMD that the record names and answers true;
+// answers false, changing nothing, for any other record.
+bool ProcessMQMDKeyword(std::string_view record, int runMode);
+
+}  // namespace vexa

@@ -1,0 +1,31 @@
+// The script reader: records one by one, offered by DispatchRecord to the
+// section handlers in a fixed order that the section flags guard.
+#pragma once
+
+#include <string_view>
+
+namespace vexa {
+
+// Reads records from run.input until the end of input, dispatching each.
+// A record is a whole line, however long; a carriage return directly before
+// the line feed is dropped. Returns the run mode.
+int ReadScript(int runMode);
+
+// Offers one record (its line end included when it had one) to the steps of
+// the grammar; ends the run when no step takes it.
+void DispatchRecord(std::string_view record, int runMode);
+
+// Recognises a header keyword, starts its structure and answers true.
+bool RecogniseHeaderKeyword(std::string_view record, int runMode);
+// Recognises a PCF parameter keyword, starts its structure and answers true.
+bool RecognisePcfKeyword(std::string_view record, int runMode);
+
+// Section flag changes when a data section opens or closes.
+void ApplyStartDataTransition();
+void ApplyEndDataTransition();
+
+// Section flags, settings, put descriptor, queue structures, names and
+// delimiters to their defaults. Called once at start.
+void ResetRunState(int runMode);
+
+}  // namespace vexa
