@@ -7,6 +7,8 @@
 
 namespace vexa {
 
+DataSectionState dataSection;
+
 bool ProcessStartData(std::string_view record, int) {
   if (!BeginsWith(record, "STARTDATA")) return false;
   ApplyStartDataTransition();

@@ -1,2 +1,16 @@
-// Program entry.
-int main() { return 0; }
+// vexaput: composes the message a test script describes and puts it to a queue.
+#include "run/entry.h"
+#include "run/reader.h"
+#include "run/run_state.h"
+
+int main(int argc, char** argv) {
+  using namespace vexa;
+  int runMode = kPutMode;
+  PrintTimeStamp();
+  runMode = SelectRunMode(argv, runMode);
+  StartRun(argc, argv, runMode);
+  TakeArguments(argc, argv, runMode);
+  OpenScript(argc, argv, runMode);
+  ReadScript(runMode);
+  FinishRun(runMode);
+}

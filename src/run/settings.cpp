@@ -1,0 +1,5 @@
+#include "run/settings.h"
+
+namespace vexa {
+RunSettings settings;
+}
