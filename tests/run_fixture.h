@@ -1,0 +1,80 @@
+// Test support: runs scripts, or any piece of a run, in this process and
+// observes the verdict through a process-end hook that throws instead of
+// exiting.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "run/entry.h"
+#include "run/output.h"
+#include "run/reader.h"
+#include "run/run_state.h"
+
+namespace vexa::testing {
+
+struct RunResult {
+  bool ended = false;  // EndRun was called
+  int status = -1;     // the exit status EndRun chose
+  std::string output;  // everything printed
+};
+
+inline void ThrowRunEnded(int status) { throw RunEnded{status}; }
+
+// Runs `step` with output captured; reports whether and how EndRun ended it.
+template <typename Step>
+RunResult Observe(Step&& step) {
+  RunResult result;
+  SetProcessEnd(ThrowRunEnded);
+  {
+    OutputCapture capture(result.output);
+    try {
+      step();
+    } catch (const RunEnded& end) {
+      result.ended = true;
+      result.status = end.status;
+    }
+  }
+  SetProcessEnd(nullptr);
+  return result;
+}
+
+// Starts a fresh run: every record reset, as at program start.
+inline void FreshRun(int runMode = kPutMode) {
+  run.input = nullptr;
+  ResetAllRecords(runMode);
+}
+
+// Reads `script` as the program would from a file, after a fresh start, up to
+// and including the verdict (FinishRun).
+inline RunResult RunScript(std::string_view script, int runMode = kPutMode) {
+  FreshRun(runMode);
+  std::string copy(script);
+  std::FILE* input = fmemopen(copy.data(), copy.size() == 0 ? 1 : copy.size(), "rb");
+  if (copy.empty()) std::fgetc(input);  // an empty script: start at its end
+  run.input = input;
+  RunResult result = Observe([&] {
+    ReadScript(runMode);
+    FinishRun(runMode);
+  });
+  std::fclose(input);
+  run.input = nullptr;
+  return result;
+}
+
+// Reads `script` after a fresh start and stops before FinishRun, so a test can
+// look at what was composed. `ended` tells whether the script itself ended the run.
+inline RunResult ReadOnly(std::string_view script, int runMode = kPutMode) {
+  FreshRun(runMode);
+  std::string copy(script);
+  std::FILE* input = fmemopen(copy.data(), copy.size() == 0 ? 1 : copy.size(), "rb");
+  if (copy.empty()) std::fgetc(input);
+  run.input = input;
+  RunResult result = Observe([&] { ReadScript(runMode); });
+  std::fclose(input);
+  run.input = nullptr;
+  return result;
+}
+
+}  // namespace vexa::testing
