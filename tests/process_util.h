@@ -1,0 +1,67 @@
+// Test support: runs one of the built executables with arguments and standard
+// input, and collects its standard output and exit status.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace vexa::testing {
+
+struct ProcessResult {
+  int status = -1;     // exit status, or -1 when the process did not exit normally
+  std::string output;  // standard output
+};
+
+// Runs `program` (a path) with `args`; `input` is written to its standard
+// input. Standard error is left alone unless `mergeStderr`.
+inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input = "", bool mergeStderr = false) {
+  int toChild[2];
+  int fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    if (mergeStderr) dup2(fromChild[1], STDERR_FILENO);
+    close(toChild[0]);
+    close(toChild[1]);
+    close(fromChild[0]);
+    close(fromChild[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  // Feed the input, then read everything; inputs here are small enough not to
+  // fill the pipe while the child waits to write.
+  std::size_t written = 0;
+  while (written < input.size()) {
+    const ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  close(toChild[1]);
+  ProcessResult result;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(fromChild[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(n));
+  close(fromChild[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return result;
+}
+
+inline std::string BinaryPath(const std::string& name) { return std::string(VEXA_BIN_DIR) + "/" + name; }
+
+}  // namespace vexa::testing
