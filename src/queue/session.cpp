@@ -1,10 +1,168 @@
-// The put session.
+// The put session: every call to the queue manager that a run makes, in
+// order, with the lines it prints and the outcomes that end the run.
 #include "queue/session.h"
+
+#include <cstring>
+#include <new>
+
+#include "compose/arena.h"
+#include "run/entry.h"
+#include "run/output.h"
+#include "run/run_state.h"
+#include "run/settings.h"
 
 namespace vexa {
 
 QueueSession session;
 
-void RunSession(int) {}
+namespace {
+
+// A fixed-width name as text: up to its first zero byte, at most its width.
+int NameLength(const char* name, int width) {
+  const void* zero = std::memchr(name, '\0', static_cast<std::size_t>(width));
+  return zero == nullptr ? width : static_cast<int>(static_cast<const char*>(zero) - name);
+}
+
+bool Failed() { return session.compCode != MQCC_OK; }
+
+}  // namespace
+
+void RunSession(int runMode) {
+  int result = 0;
+  if (runMode == kPutMode) result = RunPutSession(runMode);
+  if (result == 1) {
+    MQBACK(session.hconn, &session.compCode, &session.reason);
+    Print(Level::Below2, "\nMQBACK return code: %d\n", session.reason);
+  }
+  MQDISC(&session.hconn, &session.compCode, &session.reason);
+  Print(Level::Below2, "\nMQDISC reason code: %d\n", session.reason);
+}
+
+int RunPutSession(int runMode) {
+  if (ConnectQueueManager() == 1) EndRun(run.exitCode, runMode);
+  if (OpenQueue() == 1) EndRun(run.exitCode, runMode);
+  SettleMessageLength();
+  AllocateMessageCopy();
+  CopyMessage(runMode);
+  PutMessages();
+  CloseQueue();
+  EndUnitOfWork();
+  return 0;
+}
+
+std::int32_t ConnectQueueManager() {
+  MQCONN(run.queueManagerName, &session.hconn, &session.compCode, &session.reason);
+  Print(Level::Below2, "\nQmgrname: %.*s\n", NameLength(run.queueManagerName, kNameLength), run.queueManagerName);
+  if (Failed() && session.reason != MQRC_ALREADY_CONNECTED) {
+    Print(Level::Below2, "MQCONN failed, reason: %d\n", session.reason);
+    run.exitCode = 1;
+    return 1;
+  }
+  Print(Level::Below2, "MQCONN reason code: %d\n", session.reason);
+  std::memcpy(session.od.ObjectName, run.queueName, sizeof session.od.ObjectName);
+  std::memcpy(session.od.ObjectQMgrName, run.queueManagerName, sizeof session.od.ObjectQMgrName);
+  return run.exitCode;
+}
+
+std::int32_t OpenQueue() {
+  MQOPEN(session.hconn, &session.od, settings.Openoptions, &session.hobj, &session.compCode, &session.reason);
+  if (Failed()) {
+    Print(Level::Below2, "\nMQOPEN failed, reason: %d\n", session.reason);
+    run.exitCode = 1;
+    return run.exitCode;
+  }
+  char opened[MQ_Q_NAME_LENGTH + 1] = {};
+  std::memcpy(opened, session.od.ObjectName, MQ_Q_NAME_LENGTH);
+  Print(Level::Below2, "\nMQOPEN: %s\n", opened);
+  Print(Level::Below2, "MQOPEN reason code: %d\n", session.reason);
+  return run.exitCode;
+}
+
+void SettleMessageLength() {
+  if (composition.messageLength != 0) return;
+  if (run.headerCount > 0) composition.messageLength = composition.structureLength;
+  Print(Level::Below2, "iMessagelength %d \n", composition.messageLength);
+}
+
+void AllocateMessageCopy() {
+  // One byte at least, so an empty message still has an address to put from.
+  const std::size_t size = static_cast<std::size_t>(composition.messageLength > 0 ? composition.messageLength : 1);
+  session.messageCopy.reset(new (std::nothrow) std::uint8_t[size]);
+  if (run.runMode == kGetMode) session.receiveBuffer.reset(new (std::nothrow) std::uint8_t[size]);
+}
+
+void CopyMessage(int runMode) {
+  const bool obtained = session.messageCopy != nullptr && (runMode == kPutMode || session.receiveBuffer != nullptr);
+  if (!obtained) {
+    Print(Level::Below2, "Storage allocation for the message buffer failed:\t");
+    run.exitCode = 1;
+    EndRun(run.exitCode, runMode);
+  }
+  const std::size_t length = static_cast<std::size_t>(composition.messageLength);
+  std::memcpy(session.messageCopy.get(), composition.messageBuffer.get(), length);
+  if (runMode != kPutMode) {
+    Print(Level::Below2, "Message data:\t");
+    return;
+  }
+  // Shown as text: up to the first zero byte, at most 600 characters, and
+  // never past the message itself.
+  const std::size_t shown = length < 600 ? length : 600;
+  const void* zero = std::memchr(session.messageCopy.get(), '\0', shown);
+  const std::size_t text =
+      zero == nullptr ? shown : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - session.messageCopy.get());
+  Print(Level::Below2, "Message data:\t");
+  PrintBytes(Level::Below2, session.messageCopy.get(), text);
+  Print(Level::Below2, "\n");
+}
+
+void PutMessages() {
+  for (std::int32_t i = 0; i < run.duplicateCount; ++i) {
+    MQPUT(session.hconn, session.hobj, &run.putDescriptor, &settings.pmo, composition.messageLength,
+          session.messageCopy.get(), &session.compCode, &session.reason);
+    if (Failed()) {
+      Print(Level::Below2, "\nMQPUT failed, reason: %d\n", session.reason);
+      run.exitCode = 1;
+      EndRun(run.exitCode, run.runMode);
+    }
+    Print(Level::Below2, "MQPUT  reason code: %d\n", session.reason);
+  }
+}
+
+std::int32_t CloseQueue() {
+  MQCLOSE(session.hconn, &session.hobj, settings.closeOptions, &session.compCode, &session.reason);
+  if (Failed()) {
+    const bool incomplete = session.reason == MQRC_INCOMPLETE_GROUP || session.reason == MQRC_INCOMPLETE_MSG;
+    if (incomplete && run.runMode == kPutMode) {
+      Print(Level::Below2, "\nMQCLOSE warning, reason: %d - continue processing\n", session.reason);
+    } else {
+      Print(Level::Below2, "\nMQCLOSE failed, reason: %d\n", session.reason);
+      run.exitCode = 1;
+      if (run.runMode == kPutMode) EndRun(run.exitCode, run.runMode);
+    }
+  }
+  Print(Level::Below2, "\nMQCLOSE reason code: %d\n", session.reason);
+  return run.exitCode;
+}
+
+std::int32_t EndUnitOfWork() {
+  if (settings.commitMQ) {
+    MQCMIT(session.hconn, &session.compCode, &session.reason);
+    if (Failed() && session.reason != MQRC_ENVIRONMENT_ERROR) {
+      Print(Level::Below2, "\nMQCMIT  failed, reason: %d\n", session.reason);
+      run.exitCode = 1;
+      EndRun(run.exitCode, run.runMode);
+    }
+    Print(Level::Below2, "\nMQCMIT reason code: %d\n", session.reason);
+  } else if (settings.rollbackMQ) {
+    MQBACK(session.hconn, &session.compCode, &session.reason);
+    if (Failed() && session.reason != MQRC_ENVIRONMENT_ERROR) {
+      Print(Level::Below2, "\nMQBACK failed, reason: %d\n", session.reason);
+      run.exitCode = 1;
+      EndRun(run.exitCode, run.runMode);
+    }
+    Print(Level::Below2, "\nMQBACK reason code: %d\n", session.reason);
+  }
+  return run.exitCode;
+}
 
 }  // namespace vexa

@@ -1,5 +1,8 @@
 // The queue session: the calls the program makes to the queue manager after
-// the whole script has been read.
+// the whole script has been read. In put mode it connects, opens the queue,
+// puts the composed message duplicateCount times, closes the queue, ends the
+// unit of work as the options ask and disconnects. Any failure before the
+// disconnect ends the run at once.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +24,26 @@ struct QueueSession {
 
 extern QueueSession session;
 
-// Puts (or, in get mode, gets and compares) the composed message once.
+// The whole session, once; then MQDISC.
 void RunSession(int runMode);
+// Connect, open, settle, copy, put, close, end the unit of work. Returns 0;
+// every failure inside it ends the run.
+int RunPutSession(int runMode);
+// MQCONN to run.queueManagerName. Returns exitCode (1 after a failure).
+std::int32_t ConnectQueueManager();
+// MQOPEN of the queue with settings.Openoptions. Returns exitCode.
+std::int32_t OpenQueue();
+// A zero messageLength becomes structureLength when a header was recognised.
+void SettleMessageLength();
+// Obtains the message copy (and in get mode the receive buffer).
+void AllocateMessageCopy();
+// Copies the composed message into the message copy and shows it.
+void CopyMessage(int runMode);
+// MQPUT duplicateCount times; the first failure ends the run.
+void PutMessages();
+// MQCLOSE. Returns exitCode.
+std::int32_t CloseQueue();
+// MQCMIT when COMMITMQ is on, else MQBACK when ROLLBACKMQ is on. Returns exitCode.
+std::int32_t EndUnitOfWork();
 
 }  // namespace vexa
