@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets everything up, makes sure the embedded queue manager DEMO.QM (the
+# default one when it is the first) and its queue DEMO.QUEUE exist, puts the
+# message of an example script with vexaput and shows it with vexaqm browse.
+# Usage: scripts/run.sh [script]   (default: examples/hello.txt)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+bin=build/bin
+qm=DEMO.QM
+queue=DEMO.QUEUE
+script=${1:-examples/hello.txt}
+
+if ! "$bin/vexaqm" depth "$qm" "$queue" >/dev/null 2>&1; then
+  "$bin/vexaqm" list "$qm" >/dev/null 2>&1 || "$bin/vexaqm" create "$qm" --default
+  "$bin/vexaqm" define "$qm" "$queue"
+fi
+"$bin/vexaqm" clear "$qm" "$queue" >/dev/null
+
+"$bin/vexaput" "$queue" "$qm" "$script"
+echo "== what the queue holds now (vexaqm browse $qm $queue)"
+"$bin/vexaqm" browse "$qm" "$queue"
