@@ -1,0 +1,52 @@
+// Administration of local queue managers and their queues: what the vexaqm
+// command does besides getting and browsing. Every function throws MqError.
+#pragma once
+
+#include "qmgr/backend.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vexamq::admin {
+
+struct QueueManagerEntry {
+  std::string name;
+  bool is_default = false;
+};
+
+struct QueueEntry {
+  QueueInfo info;
+  std::int64_t depth = 0;
+};
+
+// Creates queue manager `name`; it becomes the default when `make_default` is
+// set or no default exists yet. MQRC_OBJECT_ALREADY_EXISTS if it exists.
+void CreateQueueManager(const std::string& name, bool make_default);
+
+// Deletes queue manager `name` and all its queues and messages.
+void DeleteQueueManager(const std::string& name);
+
+// Every queue manager under HomeDir(), sorted by name.
+std::vector<QueueManagerEntry> ListQueueManagers();
+
+// The default queue manager's name; empty when there is none.
+std::string DefaultQueueManager();
+
+// Defines queue `attrs.name` on `qmgr`. MQRC_OBJECT_ALREADY_EXISTS if it exists.
+void DefineQueue(const std::string& qmgr, const QueueInfo& attrs);
+
+// Deletes a queue with all its messages (committed or not).
+void DeleteQueue(const std::string& qmgr, const std::string& queue);
+
+// Every queue of `qmgr` with its depth, sorted by name.
+std::vector<QueueEntry> ListQueues(const std::string& qmgr);
+
+// The number of committed messages on a queue (including ones got under a
+// unit of work that is not finished yet).
+std::int64_t QueueDepth(const std::string& qmgr, const std::string& queue);
+
+// Removes every message that is not part of a unit of work; returns how many.
+std::int64_t ClearQueue(const std::string& qmgr, const std::string& queue);
+
+}  // namespace vexamq::admin

@@ -1,0 +1,118 @@
+// SQLite connection wrapper: statement cache, binding, error mapping.
+#include "qmgr/sqlite_db.h"
+
+#include "qmgr/errors.h"
+
+namespace vexamq {
+
+SqliteDb::SqliteDb(const std::filesystem::path& path, bool create) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, "cannot open " + path.string() + ": " + msg);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  // Writers queue behind each other; a long timeout because the lock holder
+  // is always making progress (no transaction waits on anything but SQLite).
+  sqlite3_busy_timeout(db_, 60000);
+}
+
+SqliteDb::~SqliteDb() {
+  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  sqlite3_close(db_);
+}
+
+sqlite3_stmt* SqliteDb::Prepare(const char* sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  if (rc != SQLITE_OK) Fail(rc, "prepare");
+  cache_.emplace(sql, stmt);
+  return stmt;
+}
+
+void SqliteDb::Exec(const char* sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+  sqlite3_free(err);
+  if (rc != SQLITE_OK) Fail(rc, sql);
+}
+
+void SqliteDb::SetDurability(Durability d) {
+  if (durability_known_ && d == durability_) return;
+  static const char* const kPragmas[] = {"PRAGMA synchronous=NORMAL", "PRAGMA synchronous=FULL"};
+  Stmt(*this, kPragmas[static_cast<int>(d)]).Run();
+  durability_ = d;
+  durability_known_ = true;
+}
+
+void SqliteDb::Fail(int rc, std::string_view what) const {
+  std::string msg = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+  switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, "damaged queue manager database: " + msg);
+    case SQLITE_FULL:
+      throw MqError(MQRC_Q_SPACE_NOT_AVAILABLE, msg);
+    case SQLITE_NOMEM:
+      throw MqError(MQRC_STORAGE_NOT_AVAILABLE, msg);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      throw MqError(MQRC_RESOURCE_PROBLEM, msg);
+    default:
+      throw MqError(MQRC_UNEXPECTED_ERROR, msg);
+  }
+}
+
+Stmt& Stmt::Bind(int i, std::int64_t v) {
+  int rc = sqlite3_bind_int64(stmt_, i, v);
+  if (rc != SQLITE_OK) db_.Fail(rc, "bind");
+  return *this;
+}
+
+Stmt& Stmt::Bind(int i, std::string_view text) {
+  int rc = sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) db_.Fail(rc, "bind");
+  return *this;
+}
+
+Stmt& Stmt::BindBlob(int i, const void* data, std::size_t n) {
+  // An empty body is still a blob (never NULL), so lengths read back as zero.
+  static const char kEmpty = 0;
+  int rc = sqlite3_bind_blob64(stmt_, i, n ? data : &kEmpty, n, SQLITE_STATIC);
+  if (rc != SQLITE_OK) db_.Fail(rc, "bind");
+  return *this;
+}
+
+bool Stmt::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  db_.Fail(rc, sqlite3_sql(stmt_));
+}
+
+std::string Stmt::Text(int col) const {
+  auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  return p ? std::string(p, Bytes(col)) : std::string();
+}
+
+WriteTxn::WriteTxn(SqliteDb& db) : db_(db) { Stmt(db_, "BEGIN IMMEDIATE").Run(); }
+
+WriteTxn::~WriteTxn() {
+  if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void WriteTxn::Commit() {
+  Stmt(db_, "COMMIT").Run();
+  open_ = false;
+}
+
+}  // namespace vexamq

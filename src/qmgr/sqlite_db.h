@@ -1,0 +1,97 @@
+// A thin RAII layer over one SQLite connection: a cache of prepared
+// statements, bound parameters only, and SQLite failures turned into MqError.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace vexamq {
+
+// Durability of the next commits: kNormal survives the process's end, kFull is
+// on disk when the commit returns. There is deliberately no "off": a checkpoint
+// run without syncing could lose earlier fully synced commits.
+enum class Durability { kNormal, kFull };
+
+class SqliteDb {
+ public:
+  // Opens the database at `path`; `create` allows a new file. Throws MqError
+  // MQRC_Q_MGR_NOT_AVAILABLE when the file cannot be opened.
+  SqliteDb(const std::filesystem::path& path, bool create);
+  ~SqliteDb();
+  SqliteDb(const SqliteDb&) = delete;
+  SqliteDb& operator=(const SqliteDb&) = delete;
+
+  sqlite3* handle() const { return db_; }
+
+  // Returns the cached prepared statement for `sql`, preparing it on first use.
+  sqlite3_stmt* Prepare(const char* sql);
+
+  // Runs SQL text without parameters (schema and pragmas only).
+  void Exec(const char* sql);
+
+  // Sets the durability of the following commits (a no-op when unchanged).
+  void SetDurability(Durability d);
+
+  // Throws the MqError matching SQLite result `rc`, naming `what` failed.
+  [[noreturn]] void Fail(int rc, std::string_view what) const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> cache_;
+  Durability durability_ = Durability::kFull;
+  bool durability_known_ = false;
+};
+
+// One use of a cached statement: bind, step, read columns; resets the
+// statement when it goes out of scope.
+class Stmt {
+ public:
+  Stmt(SqliteDb& db, const char* sql) : db_(db), stmt_(db.Prepare(sql)) {}
+  ~Stmt() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  Stmt& Bind(int i, std::int64_t v);
+  Stmt& Bind(int i, std::string_view text);
+  Stmt& BindBlob(int i, const void* data, std::size_t n);
+
+  // Steps once: true when a row is available, false when done.
+  bool Step();
+  // Steps to completion, expecting no rows.
+  void Run() {
+    while (Step()) {
+    }
+  }
+
+  std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+  std::string Text(int col) const;
+  const void* Blob(int col) const { return sqlite3_column_blob(stmt_, col); }
+  std::size_t Bytes(int col) const { return static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)); }
+
+ private:
+  SqliteDb& db_;
+  sqlite3_stmt* stmt_;
+};
+
+// A write transaction taken with BEGIN IMMEDIATE (so it never has to upgrade
+// a read lock and deadlock); rolled back unless Commit is called.
+class WriteTxn {
+ public:
+  explicit WriteTxn(SqliteDb& db);
+  ~WriteTxn();
+  void Commit();
+
+ private:
+  SqliteDb& db_;
+  bool open_ = true;
+};
+
+}  // namespace vexamq

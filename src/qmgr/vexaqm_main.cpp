@@ -1,0 +1,441 @@
+// vexaqm: administers the local queue managers -- create, define, delete,
+// list, depth, browse, get, clear. Browse and get go through the public
+// calls like any application; the rest uses the local store directly.
+//
+// Exit status: 0 done, 1 usage error or invalid name, 2 queue manager or
+// queue not found, 3 already exists (create/define without --if-missing),
+// 4 any other failure (damaged store, I/O error).
+#include <vexamq/mqi.h>
+
+#include "qmgr/admin.h"
+#include "qmgr/errors.h"
+#include "qmgr/names.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vexamq::MqError;
+
+constexpr int kOk = 0, kUsage = 1, kNotFound = 2, kExists = 3, kFailure = 4;
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const char kMainHelp[] =
+    "usage: vexaqm COMMAND [ARGS]   (vexaqm COMMAND --help for details)\n"
+    "\n"
+    "  create QMGR [--default] [--if-missing]   create a queue manager\n"
+    "  define QMGR QUEUE [--maxdepth N] [--maxmsgl N] [--defpsist yes|no]\n"
+    "         [--defprty N] [--if-missing]     define a local queue\n"
+    "  delete QMGR [QUEUE]                      delete a queue manager or a queue\n"
+    "  list [QMGR]                              list queue managers, or a queue manager's queues\n"
+    "  depth QMGR QUEUE                         print the number of committed messages\n"
+    "  browse QMGR QUEUE [--json]               show every message, leaving it in place\n"
+    "  get QMGR QUEUE [--json]                  remove and show every committed message\n"
+    "  clear QMGR QUEUE                         remove every committed message\n"
+    "\n"
+    "Names are 1 to 48 characters of A-Z a-z 0-9 . / _ %.\n"
+    "Queue managers live under $VEXAMQ_HOME (default $HOME/.vexamq).\n"
+    "Exit status: 0 done, 1 usage error or invalid name, 2 not found,\n"
+    "3 already exists, 4 other failure.\n";
+
+const std::map<std::string, std::string> kHelp = {
+    {"create",
+     "usage: vexaqm create QMGR [--default] [--if-missing]\n"
+     "Creates queue manager QMGR. The first one created, or one created with\n"
+     "--default, becomes the default (used when an application connects with a\n"
+     "blank name). Exits 3 if it exists, unless --if-missing is given (then 0).\n"},
+    {"define",
+     "usage: vexaqm define QMGR QUEUE [--maxdepth N] [--maxmsgl N] [--defpsist yes|no] [--defprty N] [--if-missing]\n"
+     "Defines a local queue. Defaults: --maxdepth 5000000, --maxmsgl 104857600,\n"
+     "--defpsist no, --defprty 0. Exits 3 if it exists, unless --if-missing.\n"},
+    {"delete",
+     "usage: vexaqm delete QMGR [QUEUE]\n"
+     "Deletes queue QUEUE with its messages, or without QUEUE the whole queue manager.\n"},
+    {"list",
+     "usage: vexaqm list [QMGR]\n"
+     "Without QMGR lists queue managers ('*' marks the default); with QMGR lists\n"
+     "its queues with depth and attributes.\n"},
+    {"depth", "usage: vexaqm depth QMGR QUEUE\nPrints the number of committed messages on the queue.\n"},
+    {"browse",
+     "usage: vexaqm browse QMGR QUEUE [--json]\n"
+     "Shows every available message without removing it. --json: one JSON object\n"
+     "per message per line, with mqmd_hex (the 364-byte descriptor), body_hex and\n"
+     "the descriptor's fields by name.\n"},
+    {"get",
+     "usage: vexaqm get QMGR QUEUE [--json]\n"
+     "Removes and shows every committed message (same output as browse).\n"},
+    {"clear", "usage: vexaqm clear QMGR QUEUE\nRemoves every committed message; prints how many.\n"},
+};
+
+// Parsed command line: positional arguments plus --flags (some with a value).
+struct Args {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+  bool Has(const std::string& flag) const { return options.count(flag) != 0; }
+};
+
+Args Parse(int argc, char** argv, const std::set<std::string>& flags, const std::set<std::string>& valued) {
+  Args args;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--", 0) == 0) {
+      std::string value;
+      auto eq = a.find('=');
+      if (eq != std::string::npos) {
+        value = a.substr(eq + 1);
+        a = a.substr(0, eq);
+      }
+      if (valued.count(a)) {
+        if (eq == std::string::npos) {
+          if (i + 1 >= argc) throw UsageError("option " + a + " needs a value");
+          value = argv[++i];
+        }
+      } else if (!flags.count(a) || eq != std::string::npos) {
+        throw UsageError("unknown option " + a);
+      }
+      args.options[a] = value;
+    } else {
+      args.positional.push_back(a);
+    }
+  }
+  return args;
+}
+
+void RequireCount(const Args& args, std::size_t min, std::size_t max) {
+  if (args.positional.size() < min) throw UsageError("missing argument");
+  if (args.positional.size() > max) throw UsageError("unexpected argument '" + args.positional[max] + "'");
+}
+
+void RequireName(const std::string& name, const char* what) {
+  if (!vexamq::IsValidName(name))
+    throw UsageError(std::string("invalid ") + what + " name '" + name +
+                     "': use 1 to 48 characters of A-Z a-z 0-9 . / _ %");
+}
+
+long long Number(const std::string& text, const std::string& option, long long min, long long max) {
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || v < min || v > max)
+    throw UsageError(option + " must be a number from " + std::to_string(min) + " to " + std::to_string(max));
+  return v;
+}
+
+std::string Hex(const void* data, std::size_t n) {
+  static const char kDigits[] = "0123456789abcdef";
+  auto p = static_cast<const unsigned char*>(data);
+  std::string out;
+  out.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    out += kDigits[p[i] >> 4];
+    out += kDigits[p[i] & 15];
+  }
+  return out;
+}
+
+std::string JsonString(const char* data, std::size_t n) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < n; ++i) {
+    auto c = static_cast<unsigned char>(data[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      // Bytes outside printable ASCII are shown as the code point of the
+      // same value, so the line is valid JSON whatever the field holds.
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// A fixed-width character field without its trailing blanks and NULs.
+std::string Field(const char* data, std::size_t n) {
+  while (n > 0 && (data[n - 1] == ' ' || data[n - 1] == '\0')) --n;
+  return std::string(data, n);
+}
+
+void PrintJson(const MQMD& md, const unsigned char* body, std::size_t length) {
+  std::ostringstream o;
+  auto str = [&](const char* key, const char* data, std::size_t n) {
+    std::string f = Field(data, n);
+    o << ",\"" << key << "\":" << JsonString(f.data(), f.size());
+  };
+  auto num = [&](const char* key, long long v) { o << ",\"" << key << "\":" << v; };
+  o << "{\"mqmd_hex\":\"" << Hex(&md, sizeof md) << "\"";
+  o << ",\"body_hex\":\"" << Hex(body, length) << "\"";
+  num("length", static_cast<long long>(length));
+  o << ",\"msg_id\":\"" << Hex(md.MsgId, sizeof md.MsgId) << "\"";
+  o << ",\"correl_id\":\"" << Hex(md.CorrelId, sizeof md.CorrelId) << "\"";
+  str("format", md.Format, sizeof md.Format);
+  num("priority", md.Priority);
+  num("persistence", md.Persistence);
+  num("report", md.Report);
+  num("msg_type", md.MsgType);
+  num("expiry", md.Expiry);
+  num("feedback", md.Feedback);
+  num("encoding", md.Encoding);
+  num("coded_char_set_id", md.CodedCharSetId);
+  num("backout_count", md.BackoutCount);
+  str("reply_to_q", md.ReplyToQ, sizeof md.ReplyToQ);
+  str("reply_to_q_mgr", md.ReplyToQMgr, sizeof md.ReplyToQMgr);
+  str("user_identifier", md.UserIdentifier, sizeof md.UserIdentifier);
+  o << ",\"accounting_token\":\"" << Hex(md.AccountingToken, sizeof md.AccountingToken) << "\"";
+  str("appl_identity_data", md.ApplIdentityData, sizeof md.ApplIdentityData);
+  num("put_appl_type", md.PutApplType);
+  str("put_appl_name", md.PutApplName, sizeof md.PutApplName);
+  str("put_date", md.PutDate, sizeof md.PutDate);
+  str("put_time", md.PutTime, sizeof md.PutTime);
+  str("appl_origin_data", md.ApplOriginData, sizeof md.ApplOriginData);
+  o << ",\"group_id\":\"" << Hex(md.GroupId, sizeof md.GroupId) << "\"";
+  num("msg_seq_number", md.MsgSeqNumber);
+  num("offset", md.Offset);
+  num("msg_flags", md.MsgFlags);
+  num("original_length", md.OriginalLength);
+  o << "}\n";
+  std::cout << o.str();
+}
+
+void PrintHuman(int index, const MQMD& md, const unsigned char* body, std::size_t length) {
+  auto str = [](const char* name, const char* data, std::size_t n) {
+    std::printf("  %-18s: '%s'\n", name, Field(data, n).c_str());
+  };
+  auto num = [](const char* name, long v) { std::printf("  %-18s: %ld\n", name, v); };
+  auto hex = [](const char* name, const void* data, std::size_t n) {
+    std::printf("  %-18s: %s\n", name, Hex(data, n).c_str());
+  };
+  std::printf("Message %d\n", index);
+  hex("MsgId", md.MsgId, sizeof md.MsgId);
+  hex("CorrelId", md.CorrelId, sizeof md.CorrelId);
+  str("Format", md.Format, sizeof md.Format);
+  num("Priority", md.Priority);
+  num("Persistence", md.Persistence);
+  num("MsgType", md.MsgType);
+  num("Report", md.Report);
+  num("Expiry", md.Expiry);
+  num("Feedback", md.Feedback);
+  num("Encoding", md.Encoding);
+  num("CodedCharSetId", md.CodedCharSetId);
+  num("BackoutCount", md.BackoutCount);
+  str("ReplyToQ", md.ReplyToQ, sizeof md.ReplyToQ);
+  str("ReplyToQMgr", md.ReplyToQMgr, sizeof md.ReplyToQMgr);
+  str("UserIdentifier", md.UserIdentifier, sizeof md.UserIdentifier);
+  hex("AccountingToken", md.AccountingToken, sizeof md.AccountingToken);
+  str("ApplIdentityData", md.ApplIdentityData, sizeof md.ApplIdentityData);
+  num("PutApplType", md.PutApplType);
+  str("PutApplName", md.PutApplName, sizeof md.PutApplName);
+  str("PutDate", md.PutDate, sizeof md.PutDate);
+  str("PutTime", md.PutTime, sizeof md.PutTime);
+  str("ApplOriginData", md.ApplOriginData, sizeof md.ApplOriginData);
+  hex("GroupId", md.GroupId, sizeof md.GroupId);
+  num("MsgSeqNumber", md.MsgSeqNumber);
+  num("Offset", md.Offset);
+  num("MsgFlags", md.MsgFlags);
+  num("OriginalLength", md.OriginalLength);
+  num("Length", static_cast<long>(length));
+  for (std::size_t off = 0; off < length; off += 16) {
+    std::printf("  %08zx ", off);
+    for (std::size_t i = 0; i < 16; ++i) {
+      if (off + i < length)
+        std::printf(" %02x", body[off + i]);
+      else
+        std::printf("   ");
+    }
+    std::printf("  |");
+    for (std::size_t i = 0; i < 16 && off + i < length; ++i) {
+      unsigned char c = body[off + i];
+      std::putchar(c >= 0x20 && c < 0x7f ? c : '.');
+    }
+    std::printf("|\n");
+  }
+}
+
+// Browses or gets every message through the public calls.
+int ShowMessages(const std::string& qmgr, const std::string& queue, bool destructive, bool json) {
+  // Looking the queue up first turns a missing queue manager or queue into a
+  // clear message rather than a bare reason code.
+  MQLONG max_length = 0;
+  for (const auto& q : vexamq::admin::ListQueues(qmgr)) {
+    if (q.info.name == queue) max_length = q.info.max_msg_length;
+  }
+  vexamq::admin::QueueDepth(qmgr, queue);
+
+  MQCHAR48 name;
+  vexamq::SetField(name, sizeof name, qmgr);
+  MQHCONN hconn = MQHC_UNUSABLE_HCONN;
+  MQLONG cc = 0, rc = 0;
+  MQCONN(name, &hconn, &cc, &rc);
+  if (cc == MQCC_FAILED) throw MqError(rc, "cannot connect to queue manager '" + qmgr + "'");
+  MQOD od = {MQOD_DEFAULT};
+  vexamq::SetField(od.ObjectName, sizeof od.ObjectName, queue);
+  MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
+  MQOPEN(hconn, &od, destructive ? MQOO_INPUT_SHARED : MQOO_BROWSE, &hobj, &cc, &rc);
+  if (cc == MQCC_FAILED) {
+    MQDISC(&hconn, &cc, &rc);
+    throw MqError(rc, "cannot open queue '" + queue + "'");
+  }
+  // A buffer as large as the queue's largest message: pages are only touched
+  // as far as messages reach.
+  std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<std::size_t>(max_length) + 1]);
+  int count = 0;
+  MQLONG failure = MQRC_NONE;
+  for (bool first = true;; first = false) {
+    MQMD md = {MQMD_DEFAULT};
+    md.Version = MQMD_VERSION_2;
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Options = MQGMO_NO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG |
+                  (destructive ? MQGMO_NO_SYNCPOINT : (first ? MQGMO_BROWSE_FIRST : MQGMO_BROWSE_NEXT));
+    MQLONG length = 0;
+    MQGET(hconn, hobj, &md, &gmo, max_length + 1, buffer.get(), &length, &cc, &rc);
+    if (cc == MQCC_FAILED) {
+      if (rc != MQRC_NO_MSG_AVAILABLE) failure = rc;
+      break;
+    }
+    ++count;
+    if (json)
+      PrintJson(md, buffer.get(), static_cast<std::size_t>(length));
+    else
+      PrintHuman(count, md, buffer.get(), static_cast<std::size_t>(length));
+  }
+  MQCLOSE(hconn, &hobj, MQCO_NONE, &cc, &rc);
+  MQDISC(&hconn, &cc, &rc);
+  if (failure != MQRC_NONE) throw MqError(failure, "get failed");
+  if (!json) std::printf("%d message%s\n", count, count == 1 ? "" : "s");
+  return kOk;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) throw UsageError("missing command");
+  std::string cmd = argv[1];
+  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+    std::cout << kMainHelp;
+    return kOk;
+  }
+  auto help = kHelp.find(cmd);
+  if (help == kHelp.end()) throw UsageError("unknown command '" + cmd + "'");
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::cout << help->second;
+      return kOk;
+    }
+  }
+  namespace admin = vexamq::admin;
+  if (cmd == "create") {
+    Args a = Parse(argc, argv, {"--default", "--if-missing"}, {});
+    RequireCount(a, 1, 1);
+    RequireName(a.positional[0], "queue manager");
+    try {
+      admin::CreateQueueManager(a.positional[0], a.Has("--default"));
+    } catch (const MqError& e) {
+      if (e.reason() != MQRC_OBJECT_ALREADY_EXISTS || !a.Has("--if-missing")) throw;
+    }
+    return kOk;
+  }
+  if (cmd == "define") {
+    Args a = Parse(argc, argv, {"--if-missing"}, {"--maxdepth", "--maxmsgl", "--defpsist", "--defprty"});
+    RequireCount(a, 2, 2);
+    RequireName(a.positional[0], "queue manager");
+    RequireName(a.positional[1], "queue");
+    vexamq::QueueInfo q;
+    q.name = a.positional[1];
+    if (a.Has("--maxdepth")) q.max_depth = static_cast<MQLONG>(Number(a.options["--maxdepth"], "--maxdepth", 1, 999999999));
+    if (a.Has("--maxmsgl"))
+      q.max_msg_length = static_cast<MQLONG>(Number(a.options["--maxmsgl"], "--maxmsgl", 0, MQ_MAX_MSG_LENGTH));
+    if (a.Has("--defprty")) q.def_priority = static_cast<MQLONG>(Number(a.options["--defprty"], "--defprty", 0, 9));
+    if (a.Has("--defpsist")) {
+      const std::string& v = a.options["--defpsist"];
+      if (v != "yes" && v != "no") throw UsageError("--defpsist must be yes or no");
+      q.def_persistence = v == "yes" ? MQPER_PERSISTENT : MQPER_NOT_PERSISTENT;
+    }
+    try {
+      admin::DefineQueue(a.positional[0], q);
+    } catch (const MqError& e) {
+      if (e.reason() != MQRC_OBJECT_ALREADY_EXISTS || !a.Has("--if-missing")) throw;
+    }
+    return kOk;
+  }
+  if (cmd == "delete") {
+    Args a = Parse(argc, argv, {}, {});
+    RequireCount(a, 1, 2);
+    RequireName(a.positional[0], "queue manager");
+    if (a.positional.size() == 2) {
+      RequireName(a.positional[1], "queue");
+      admin::DeleteQueue(a.positional[0], a.positional[1]);
+    } else {
+      admin::DeleteQueueManager(a.positional[0]);
+    }
+    return kOk;
+  }
+  if (cmd == "list") {
+    Args a = Parse(argc, argv, {}, {});
+    RequireCount(a, 0, 1);
+    if (a.positional.empty()) {
+      for (const auto& q : admin::ListQueueManagers())
+        std::printf("%s%s\n", q.name.c_str(), q.is_default ? " *" : "");
+      return kOk;
+    }
+    RequireName(a.positional[0], "queue manager");
+    for (const auto& q : admin::ListQueues(a.positional[0])) {
+      std::printf("%-48s depth %lld maxdepth %d maxmsgl %d defpsist %s defprty %d\n", q.info.name.c_str(),
+                  static_cast<long long>(q.depth), q.info.max_depth, q.info.max_msg_length,
+                  q.info.def_persistence == MQPER_PERSISTENT ? "yes" : "no", q.info.def_priority);
+    }
+    return kOk;
+  }
+  Args a = Parse(argc, argv, cmd == "browse" || cmd == "get" ? std::set<std::string>{"--json"} : std::set<std::string>{}, {});
+  RequireCount(a, 2, 2);
+  RequireName(a.positional[0], "queue manager");
+  RequireName(a.positional[1], "queue");
+  if (cmd == "depth") {
+    std::printf("%lld\n", static_cast<long long>(admin::QueueDepth(a.positional[0], a.positional[1])));
+    return kOk;
+  }
+  if (cmd == "clear") {
+    std::printf("%lld\n", static_cast<long long>(admin::ClearQueue(a.positional[0], a.positional[1])));
+    return kOk;
+  }
+  return ShowMessages(a.positional[0], a.positional[1], cmd == "get", a.Has("--json"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const UsageError& e) {
+    std::cerr << "vexaqm: " << e.what() << " (see vexaqm --help)\n";
+    return kUsage;
+  } catch (const MqError& e) {
+    std::cerr << "vexaqm: " << e.what() << " (reason " << e.reason() << ")\n";
+    switch (e.reason()) {
+      case MQRC_Q_MGR_NAME_ERROR:
+      case MQRC_UNKNOWN_OBJECT_NAME:
+        return kNotFound;
+      case MQRC_OBJECT_ALREADY_EXISTS:
+        return kExists;
+      case MQRC_OBJECT_NAME_ERROR:
+        return kUsage;
+      default:
+        return kFailure;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "vexaqm: " << e.what() << "\n";
+    return kFailure;
+  }
+}
