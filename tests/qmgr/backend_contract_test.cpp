@@ -1,0 +1,255 @@
+// The contract every backend keeps, run against each backend through the
+// internal Connection interface: storage round trip, ordering, browse
+// cursors, matching, units of work seen from a second connection, waiting.
+#include "qm_fixture.h"
+
+#include "qmgr/backend.h"
+#include "qmgr/errors.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace vexamq::testing {
+namespace {
+
+struct BackendCase {
+  const char* name;
+  std::function<Backend&()> backend;
+};
+
+class BackendContract : public QmTest, public ::testing::WithParamInterface<BackendCase> {
+ protected:
+  std::unique_ptr<Connection> Conn() { return GetParam().backend().Connect("QM1"); }
+
+  static MQMD Md(MQLONG priority, char correl = 0, MQLONG persistence = MQPER_NOT_PERSISTENT) {
+    MQMD md = {MQMD_DEFAULT};
+    md.Version = MQMD_VERSION_2;
+    md.Priority = priority;
+    md.Persistence = persistence;
+    NewMessageIdForTest(md.MsgId);
+    md.CorrelId[0] = static_cast<MQBYTE>(correl);
+    return md;
+  }
+
+  static void NewMessageIdForTest(MQBYTE24& id) {
+    static std::uint32_t n = 0;
+    std::memset(id, 0, sizeof id);
+    ++n;
+    std::memcpy(id, &n, sizeof n);
+  }
+
+  static void PutText(Connection& c, const QueueInfo& q, const std::string& text, MQMD md, bool syncpoint = false) {
+    c.Put(q, md, text.data(), text.size(), syncpoint);
+  }
+
+  // Removes one message (or browses); returns its body, or "" when none.
+  static std::string Take(Connection& c, const QueueInfo& q, GetRequest req = {}, MQMD* md = nullptr) {
+    if (req.buffer_length == 0) req.buffer_length = 1 << 20;
+    BrowseCursor cursor;
+    GetResult result;
+    if (!c.Get(q, req, cursor, result)) return "";
+    if (md) *md = result.md;
+    return std::string(result.body.begin(), result.body.end());
+  }
+};
+
+TEST_P(BackendContract, UnknownQueueIsRefused) {
+  auto c = Conn();
+  try {
+    c->OpenQueue("NOPE");
+    FAIL() << "opened a queue that does not exist";
+  } catch (const MqError& e) {
+    EXPECT_EQ(e.reason(), MQRC_UNKNOWN_OBJECT_NAME);
+  }
+}
+
+TEST_P(BackendContract, StoresDescriptorAndBodyExactly) {
+  auto c = Conn();
+  QueueInfo q = c->OpenQueue("Q1");
+  std::string big(1 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  MQMD md = Md(3, 'C');
+  std::memcpy(md.ApplIdentityData, "with \0 bytes", 12);
+  for (const std::string& body : {std::string(), std::string("\0\1\2", 3), big}) {
+    PutText(*c, q, body, md);
+    MQMD got;
+    EXPECT_EQ(Take(*c, q, {}, &got), body);
+    EXPECT_EQ(std::memcmp(&got, &md, sizeof md), 0) << "descriptor changed in storage";
+  }
+}
+
+TEST_P(BackendContract, PriorityOrderThenFirstInFirstOut) {
+  auto c = Conn();
+  QueueInfo q = c->OpenQueue("Q1");
+  const std::pair<const char*, MQLONG> puts[] = {{"a0", 0}, {"b5", 5}, {"c0", 0}, {"d9", 9}, {"e5", 5}};
+  for (auto [text, prio] : puts) PutText(*c, q, text, Md(prio));
+  std::string order;
+  for (std::string s; !(s = Take(*c, q)).empty();) order += s + " ";
+  EXPECT_EQ(order, "d9 b5 e5 a0 c0 ");
+}
+
+TEST_P(BackendContract, BrowseCursorsWalkWithoutRemoving) {
+  auto c = Conn();
+  QueueInfo q = c->OpenQueue("Q1");
+  for (auto [text, prio] : {std::pair{"low", 1}, std::pair{"high", 8}, std::pair{"low2", 1}})
+    PutText(*c, q, text, Md(prio));
+  auto browse = [&](BrowseCursor& cursor, GetMode mode) {
+    GetRequest req;
+    req.mode = mode;
+    req.buffer_length = 100;
+    GetResult r;
+    return c->Get(q, req, cursor, r) ? std::string(r.body.begin(), r.body.end()) : std::string("<none>");
+  };
+  BrowseCursor one, two;
+  EXPECT_EQ(browse(one, GetMode::kBrowseFirst), "high");
+  EXPECT_EQ(browse(one, GetMode::kBrowseNext), "low");
+  EXPECT_EQ(browse(two, GetMode::kBrowseNext), "high");  // next without first starts at the top
+  EXPECT_EQ(browse(one, GetMode::kBrowseNext), "low2");
+  EXPECT_EQ(browse(one, GetMode::kBrowseNext), "<none>");
+  // A message arriving later is found by the same cursor, even after the
+  // queue has been emptied (ids must keep growing).
+  while (!Take(*c, q).empty()) {
+  }
+  PutText(*c, q, "late", Md(0));
+  EXPECT_EQ(browse(one, GetMode::kBrowseNext), "late");
+  EXPECT_EQ(Depth("Q1"), 1);
+}
+
+TEST_P(BackendContract, MatchesMessageAndCorrelationIds) {
+  auto c = Conn();
+  QueueInfo q = c->OpenQueue("Q1");
+  MQMD first = Md(0, 'X'), second = Md(0, 'Y'), third = Md(0, 'X');
+  PutText(*c, q, "1", first);
+  PutText(*c, q, "2", second);
+  PutText(*c, q, "3", third);
+  GetRequest by_correl;
+  by_correl.match_correl_id = true;
+  std::memcpy(by_correl.correl_id, second.CorrelId, 24);
+  EXPECT_EQ(Take(*c, q, by_correl), "2");
+  EXPECT_EQ(Take(*c, q, by_correl), "");
+  GetRequest by_both;
+  by_both.match_msg_id = by_both.match_correl_id = true;
+  std::memcpy(by_both.msg_id, third.MsgId, 24);
+  std::memcpy(by_both.correl_id, third.CorrelId, 24);
+  EXPECT_EQ(Take(*c, q, by_both), "3");
+  std::memcpy(by_both.msg_id, second.MsgId, 24);  // right id, wrong correl
+  EXPECT_EQ(Take(*c, q, by_both), "");
+  EXPECT_EQ(Take(*c, q), "1");
+}
+
+TEST_P(BackendContract, TooSmallBufferLeavesTheMessageUnlessAccepted) {
+  auto c = Conn();
+  QueueInfo q = c->OpenQueue("Q1");
+  PutText(*c, q, "0123456789", Md(0));
+  GetRequest req;
+  req.buffer_length = 4;
+  BrowseCursor cursor;
+  GetResult r;
+  ASSERT_TRUE(c->Get(q, req, cursor, r));
+  EXPECT_FALSE(r.removed);
+  EXPECT_EQ(r.body.size(), 10u);
+  EXPECT_EQ(Depth("Q1"), 1);
+  req.accept_truncated = true;
+  ASSERT_TRUE(c->Get(q, req, cursor, r));
+  EXPECT_TRUE(r.removed);
+  EXPECT_EQ(Depth("Q1"), 0);
+}
+
+TEST_P(BackendContract, SyncpointPutsAreInvisibleUntilCommit) {
+  auto mine = Conn();
+  auto other = Conn();
+  QueueInfo q = mine->OpenQueue("Q1");
+  QueueInfo oq = other->OpenQueue("Q1");
+  PutText(*mine, q, "p1", Md(0), true);
+  PutText(*mine, q, "p2", Md(0, 0, MQPER_PERSISTENT), true);
+  EXPECT_TRUE(mine->InUnitOfWork());
+  EXPECT_EQ(Take(*other, oq), "");
+  EXPECT_EQ(Depth("Q1"), 0);
+  mine->Commit();
+  EXPECT_FALSE(mine->InUnitOfWork());
+  EXPECT_EQ(Take(*other, oq), "p1");
+  PutText(*mine, q, "gone", Md(0), true);
+  mine->Backout();
+  EXPECT_EQ(Take(*other, oq), "p2");
+  EXPECT_EQ(Take(*other, oq), "");
+}
+
+TEST_P(BackendContract, SyncpointGetsHideAtOnceAndReturnOnBackout) {
+  auto mine = Conn();
+  auto other = Conn();
+  QueueInfo q = mine->OpenQueue("Q1");
+  QueueInfo oq = other->OpenQueue("Q1");
+  PutText(*mine, q, "m1", Md(0));
+  PutText(*mine, q, "m2", Md(0, 0, MQPER_PERSISTENT));
+  GetRequest under;
+  under.syncpoint = true;
+  EXPECT_EQ(Take(*mine, q, under), "m1");
+  EXPECT_EQ(Take(*other, oq, {}), "m2");  // m1 is out of view, m2 is next
+  EXPECT_EQ(Depth("Q1"), 1);              // m1 is still committed
+  mine->Backout();
+  MQMD md;
+  EXPECT_EQ(Take(*other, oq, under, &md), "m1");
+  EXPECT_EQ(md.BackoutCount, 1);
+  other->Commit();
+  EXPECT_EQ(Depth("Q1"), 0);
+  other->Backout();  // nothing left to undo
+  EXPECT_EQ(Take(*mine, q), "");
+}
+
+TEST_P(BackendContract, SyncpointIfPersistentOnlyHoldsPersistentMessages) {
+  auto c = Conn();
+  QueueInfo q = c->OpenQueue("Q1");
+  PutText(*c, q, "plain", Md(0));
+  PutText(*c, q, "kept", Md(0, 0, MQPER_PERSISTENT));
+  GetRequest req;
+  req.syncpoint_if_persistent = true;
+  EXPECT_EQ(Take(*c, q, req), "plain");
+  EXPECT_EQ(Take(*c, q, req), "kept");
+  c->Backout();
+  EXPECT_EQ(Take(*c, q), "kept");
+  EXPECT_EQ(Take(*c, q), "");
+}
+
+TEST_P(BackendContract, CommitOnADeletedQueueBacksOut) {
+  auto c = Conn();
+  QueueInfo q1 = c->OpenQueue("Q1");
+  QueueInfo q2 = c->OpenQueue("Q2");
+  PutText(*c, q2, "held", Md(0));
+  GetRequest under;
+  under.syncpoint = true;
+  EXPECT_EQ(Take(*c, q2, under), "held");
+  PutText(*c, q1, "orphan", Md(0), true);
+  admin::DeleteQueue("QM1", "Q1");
+  try {
+    c->Commit();
+    FAIL() << "commit succeeded although its queue was deleted";
+  } catch (const MqError& e) {
+    EXPECT_EQ(e.reason(), MQRC_BACKED_OUT);
+  }
+  EXPECT_FALSE(c->InUnitOfWork());
+  MQMD md;
+  EXPECT_EQ(Take(*c, q2, {}, &md), "held");
+  EXPECT_EQ(md.BackoutCount, 1);
+}
+
+TEST_P(BackendContract, WaitingGetWakesWhenAnotherConnectionPuts) {
+  auto waiter = Conn();
+  QueueInfo q = waiter->OpenQueue("Q1");
+  std::thread putter([&] {
+    auto c = Conn();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PutText(*c, c->OpenQueue("Q1"), "wake", Md(0));
+  });
+  GetRequest req;
+  req.wait_ms = 30000;  // only a bound against hanging
+  EXPECT_EQ(Take(*waiter, q, req), "wake");
+  putter.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendContract,
+                         ::testing::Values(BackendCase{"local", [] { return std::ref(LocalBackend()); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vexamq::testing
