@@ -1,0 +1,259 @@
+// Several processes on one queue manager: a waiting get woken by another
+// process, units of work invisible to others until commit, a killed process
+// leaving exactly its committed work, and concurrent putters and getters
+// that neither lose nor duplicate a message.
+#include "qm_fixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace vexamq::testing {
+namespace {
+
+// A forked child running `body`; its exit status is 0 when the body returned
+// true. Children leave with _exit so no test machinery runs twice.
+class Child {
+ public:
+  explicit Child(const std::function<bool()>& body) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      bool ok = false;
+      try {
+        ok = body();
+      } catch (...) {
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // Waits for the child; returns its exit status (or 128 + signal).
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+};
+
+// A one-way signal between processes: a pipe carrying single bytes.
+class Signal {
+ public:
+  Signal() { EXPECT_EQ(pipe(fds_), 0); }
+  ~Signal() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  void Send() { EXPECT_EQ(write(fds_[1], "x", 1), 1); }
+  bool Receive() {
+    char c;
+    return read(fds_[0], &c, 1) == 1;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+class MultiProcessTest : public QmTest {
+ protected:
+  // Body helpers for children: connect, open, put or get, report success.
+  static bool ChildPut(const char* queue, const std::string& text, MQLONG options) {
+    MQHCONN hc = Connect();
+    MQHOBJ ho = Open(hc, queue, MQOO_OUTPUT);
+    return Put(hc, ho, text, options) == kOk;
+  }
+
+  std::vector<std::string> Drain(const char* queue) {
+    MQHCONN hc = Connect();
+    MQHOBJ ho = Open(hc, queue, MQOO_INPUT_SHARED);
+    std::vector<std::string> out;
+    std::string body;
+    while (Get(hc, ho, &body) == kOk) out.push_back(body);
+    Disconnect(hc);
+    return out;
+  }
+};
+
+TEST_F(MultiProcessTest, WaitingGetIsWokenByAPutInAnotherProcess) {
+  MQHCONN hc = Connect();
+  MQHOBJ ho = Open(hc, "Q1", MQOO_INPUT_SHARED);
+  Signal waiting;
+  Child putter([&] {
+    waiting.Receive();
+    usleep(200 * 1000);
+    return ChildPut("Q1", "from another process", MQPMO_NO_SYNCPOINT);
+  });
+  waiting.Send();
+  std::string body;
+  // The interval only guards against hanging; the put comes much sooner.
+  EXPECT_EQ(Get(hc, ho, &body, MQGMO_WAIT, nullptr, 30000), kOk);
+  EXPECT_EQ(body, "from another process");
+  EXPECT_EQ(putter.Wait(), 0);
+  Disconnect(hc);
+}
+
+TEST_F(MultiProcessTest, UnitOfWorkIsInvisibleToOtherProcessesUntilCommit) {
+  Signal done_putting, checked, committed;
+  Child worker([&] {
+    MQHCONN hc = Connect();
+    MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
+    MQHOBJ in = Open(hc, "Q2", MQOO_INPUT_SHARED);
+    std::string body;
+    bool ok = Put(hc, out, "uow-1", MQPMO_SYNCPOINT) == kOk && Put(hc, out, "uow-2", MQPMO_SYNCPOINT) == kOk &&
+              Get(hc, in, &body, MQGMO_SYNCPOINT) == kOk && body == "taken";
+    done_putting.Send();
+    checked.Receive();
+    ok = ok && Commit(hc) == kOk;
+    committed.Send();
+    return ok;
+  });
+  MQHCONN hc = Connect();
+  MQHOBJ q2_out = Open(hc, "Q2", MQOO_OUTPUT);
+  ASSERT_EQ(Put(hc, q2_out, "taken"), kOk);
+  ASSERT_TRUE(done_putting.Receive());
+  MQHOBJ q1 = Open(hc, "Q1", MQOO_INPUT_SHARED | MQOO_BROWSE);
+  MQHOBJ q2 = Open(hc, "Q2", MQOO_INPUT_SHARED);
+  std::string body;
+  EXPECT_EQ(Get(hc, q1, &body, MQGMO_BROWSE_FIRST), Failed(MQRC_NO_MSG_AVAILABLE));
+  EXPECT_EQ(Get(hc, q2, &body), Failed(MQRC_NO_MSG_AVAILABLE));
+  EXPECT_EQ(Depth("Q1"), 0);
+  checked.Send();
+  ASSERT_TRUE(committed.Receive());
+  EXPECT_EQ(Get(hc, q1, &body), kOk);
+  EXPECT_EQ(body, "uow-1");
+  EXPECT_EQ(Get(hc, q1, &body), kOk);
+  EXPECT_EQ(body, "uow-2");
+  EXPECT_EQ(Depth("Q2"), 0);
+  EXPECT_EQ(worker.Wait(), 0);
+  Disconnect(hc);
+}
+
+TEST_F(MultiProcessTest, KilledProcessLeavesExactlyItsCommittedWork) {
+  Signal ready;
+  Child victim([&] {
+    MQHCONN hc = Connect();
+    MQHOBJ out = Open(hc, "Q2", MQOO_OUTPUT);  // persistent by default
+    MQHOBJ in = Open(hc, "Q2", MQOO_INPUT_SHARED);
+    std::string body;
+    bool ok = Put(hc, out, "c1") == kOk && Put(hc, out, "c2", MQPMO_SYNCPOINT) == kOk && Commit(hc) == kOk &&
+              Put(hc, out, "c3") == kOk && Put(hc, out, "u1", MQPMO_SYNCPOINT) == kOk &&
+              Get(hc, in, &body, MQGMO_SYNCPOINT) == kOk && body == "c1" &&
+              Put(hc, out, "u2", MQPMO_SYNCPOINT) == kOk;
+    if (!ok) return false;
+    ready.Send();
+    pause();
+    return true;
+  });
+  ASSERT_TRUE(ready.Receive());
+  ASSERT_EQ(kill(victim.pid(), SIGKILL), 0);
+  EXPECT_EQ(victim.Wait(), 128 + SIGKILL);
+
+  MQHCONN hc = Connect();
+  MQHOBJ in = Open(hc, "Q2", MQOO_INPUT_SHARED);
+  std::vector<std::string> got;
+  std::vector<MQLONG> backouts;
+  std::string body;
+  for (;;) {
+    MQMD md = {MQMD_DEFAULT};
+    if (Get(hc, in, &body, MQGMO_NO_WAIT, &md) != kOk) break;
+    got.push_back(body);
+    backouts.push_back(md.BackoutCount);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"c1", "c2", "c3"}));
+  EXPECT_EQ(backouts, (std::vector<MQLONG>{1, 0, 0}));
+  Disconnect(hc);
+}
+
+TEST_F(MultiProcessTest, ConcurrentPuttersAndGettersLoseAndDuplicateNothing) {
+  constexpr int kPerPutter = 300;
+  auto putter = [&](int id, bool syncpoint) {
+    return [=] {
+      MQHCONN hc = Connect();
+      MQHOBJ ho = Open(hc, "Q1", MQOO_OUTPUT);
+      for (int i = 0; i < kPerPutter; ++i) {
+        std::string text = "p" + std::to_string(id) + "-" + std::to_string(i);
+        if (Put(hc, ho, text, syncpoint ? MQPMO_SYNCPOINT : MQPMO_NO_SYNCPOINT) != kOk) return false;
+        if (syncpoint && i % 10 == 9 && Commit(hc) != kOk) return false;
+      }
+      return Commit(hc) == kOk;
+    };
+  };
+  // Getters record what they took in their own file; one works in units of
+  // work and backs some out, which must only delay those messages.
+  auto getter = [&](int id, bool syncpoint) {
+    return [=, this] {
+      MQHCONN hc = Connect();
+      MQHOBJ ho = Open(hc, "Q1", MQOO_INPUT_SHARED);
+      std::ofstream log(home_ + "/got-" + std::to_string(id));
+      std::vector<std::string> batch;
+      int units = 0;
+      std::string body;
+      for (;;) {
+        Result r = Get(hc, ho, &body, MQGMO_WAIT | (syncpoint ? MQGMO_SYNCPOINT : MQGMO_NO_SYNCPOINT), nullptr, 1500);
+        if (r == Failed(MQRC_NO_MSG_AVAILABLE)) break;
+        if (r != kOk) return false;
+        if (!syncpoint) {
+          log << body << '\n';
+          continue;
+        }
+        batch.push_back(body);
+        if (batch.size() == 5) {
+          if (++units % 4 == 0) {
+            if (Back(hc) != kOk) return false;
+          } else {
+            if (Commit(hc) != kOk) return false;
+            for (const auto& b : batch) log << b << '\n';
+          }
+          batch.clear();
+        }
+      }
+      if (Commit(hc) != kOk) return false;
+      for (const auto& b : batch) log << b << '\n';
+      return static_cast<bool>(log.flush());
+    };
+  };
+  std::vector<std::unique_ptr<Child>> children;
+  children.push_back(std::make_unique<Child>(getter(0, false)));
+  children.push_back(std::make_unique<Child>(getter(1, true)));
+  children.push_back(std::make_unique<Child>(putter(0, false)));
+  children.push_back(std::make_unique<Child>(putter(1, true)));
+  children.push_back(std::make_unique<Child>(putter(2, false)));
+  for (auto& c : children) EXPECT_EQ(c->Wait(), 0);
+
+  std::map<std::string, int> seen;
+  for (int id = 0; id < 2; ++id) {
+    std::ifstream in(home_ + "/got-" + std::to_string(id));
+    for (std::string line; std::getline(in, line);) ++seen[line];
+  }
+  for (const auto& left : Drain("Q1")) ++seen[left];
+  int missing = 0, duplicated = 0;
+  for (int p = 0; p < 3; ++p) {
+    for (int i = 0; i < kPerPutter; ++i) {
+      int n = seen["p" + std::to_string(p) + "-" + std::to_string(i)];
+      missing += n == 0;
+      duplicated += n > 1;
+    }
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(duplicated, 0);
+  EXPECT_EQ(seen.size(), 3u * kPerPutter) << "unexpected messages";
+  EXPECT_EQ(Depth("Q1"), 0);
+}
+
+}  // namespace
+}  // namespace vexamq::testing
