@@ -1,0 +1,229 @@
+// The vexaqm command, run as a separate program: the admin life cycle,
+// browse and get output (JSON and human), name validation and exit statuses.
+#include "qm_fixture.h"
+
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace vexamq::testing {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class VexaqmTest : public QmTest {
+ protected:
+  // Runs vexaqm with `args` (each passed as one argument) under this test's home.
+  Outcome Run(const std::vector<std::string>& args) {
+    std::string cmd = "'" VEXA_BIN_DIR "/vexaqm'";
+    for (const auto& a : args) {
+      std::string quoted;
+      for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      cmd += " '" + quoted + "'";
+    }
+    std::string out_file = home_ + "/.out", err_file = home_ + "/.err";
+    cmd += " >'" + out_file + "' 2>'" + err_file + "'";
+    int raw = std::system(cmd.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    auto slurp = [](const std::string& path) {
+      std::ifstream in(path);
+      std::stringstream s;
+      s << in.rdbuf();
+      return s.str();
+    };
+    o.out = slurp(out_file);
+    o.err = slurp(err_file);
+    return o;
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+
+  // The string value of "key" in a one-line JSON object (no nesting).
+  static std::string JsonField(const std::string& line, const std::string& key) {
+    auto at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) return "<missing>";
+    at += key.size() + 3;
+    if (line[at] != '"') return line.substr(at, line.find_first_of(",}", at) - at);
+    std::string raw;
+    for (std::size_t i = at + 1; i < line.size() && line[i] != '"'; ++i) {
+      if (line[i] == '\\') raw += line[i++];
+      raw += line[i];
+    }
+    return raw;
+  }
+
+  static std::string Hex(const void* p, std::size_t n) {
+    std::string s;
+    char buf[3];
+    for (std::size_t i = 0; i < n; ++i) {
+      std::snprintf(buf, sizeof buf, "%02x", static_cast<const unsigned char*>(p)[i]);
+      s += buf;
+    }
+    return s;
+  }
+};
+
+TEST_F(VexaqmTest, LifeCycleOfQueueManagersAndQueues) {
+  EXPECT_EQ(Run({"create", "QM2"}).status, 0);
+  EXPECT_EQ(Run({"list"}).out, "QM1 *\nQM2\n");
+  EXPECT_EQ(Run({"create", "QM3", "--default"}).status, 0);
+  EXPECT_EQ(Run({"list"}).out, "QM1\nQM2\nQM3 *\n");
+  EXPECT_EQ(Run({"define", "QM2", "A.Q", "--maxdepth", "7", "--maxmsgl", "100", "--defpsist", "yes", "--defprty", "3"})
+                .status,
+            0);
+  Outcome listed = Run({"list", "QM2"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("A.Q"), std::string::npos);
+  EXPECT_NE(listed.out.find("maxdepth 7 maxmsgl 100 defpsist yes defprty 3"), std::string::npos) << listed.out;
+  EXPECT_EQ(Run({"depth", "QM2", "A.Q"}).out, "0\n");
+  EXPECT_EQ(Run({"delete", "QM2", "A.Q"}).status, 0);
+  EXPECT_EQ(Run({"depth", "QM2", "A.Q"}).status, 2);
+  EXPECT_EQ(Run({"delete", "QM3"}).status, 0);
+  EXPECT_EQ(Run({"list"}).out, "QM1\nQM2\n");  // no default any more
+  EXPECT_EQ(Run({"delete", "QM3"}).status, 2);
+}
+
+TEST_F(VexaqmTest, ExistingObjectsHaveTheirOwnStatusUnlessIfMissing) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"create", "QM1"}, 3},
+      {{"create", "QM1", "--if-missing"}, 0},
+      {{"define", "QM1", "Q1"}, 3},
+      {{"define", "QM1", "Q1", "--if-missing"}, 0},
+      {{"define", "NOQM", "Q1"}, 2},
+      {{"depth", "QM1", "NOQ"}, 2},
+      {{"browse", "NOQM", "Q1"}, 2},
+      {{"get", "QM1", "NOQ", "--json"}, 2},
+      {{"clear", "QM1", "NOQ"}, 2},
+      {{"frobnicate"}, 1},
+      {{}, 1},
+      {{"depth", "QM1"}, 1},
+      {{"depth", "QM1", "Q1", "extra"}, 1},
+      {{"define", "QM1", "QX", "--maxdepth", "lots"}, 1},
+      {{"define", "QM1", "QX", "--defpsist", "maybe"}, 1},
+      {{"define", "QM1", "QX", "--defprty", "10"}, 1},
+      {{"define", "QM1", "QX", "--bogus"}, 1},
+      {{"browse", "QM1", "Q1", "--maxdepth=3"}, 1},
+  };
+  for (const auto& c : cases) {
+    Outcome o = Run(c.args);
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(o.status, c.status) << joined << o.err;
+    if (c.status != 0) {
+      EXPECT_EQ(Lines(o.err).size(), 1u) << joined << ": one clear line: " << o.err;
+    }
+  }
+  EXPECT_EQ(Run({"depth", "QM1", "QX"}).status, 2) << "a refused define must not create the queue";
+}
+
+TEST_F(VexaqmTest, NamesAreValidatedAndNeverLeaveTheHome) {
+  const char* invalid[] = {"", "has space", "semi;colon", "quote'", "tab\there", "caf\xc3\xa9",
+                           "1234567890123456789012345678901234567890123456789"};
+  for (const char* name : invalid) {
+    EXPECT_EQ(Run({"create", name}).status, 1) << "create '" << name << "'";
+    EXPECT_EQ(Run({"define", "QM1", name}).status, 1) << "define '" << name << "'";
+  }
+  const char* valid[] = {"..", "../../escape", "a/b", "%2F", "x.y_z%", "123456789012345678901234567890123456789012345678"};
+  for (const char* name : valid) {
+    EXPECT_EQ(Run({"create", name}).status, 0) << "create '" << name << "'";
+    EXPECT_EQ(Run({"define", name, name}).status, 0) << "define on '" << name << "'";
+    EXPECT_EQ(Run({"depth", name, name}).out, "0\n") << name;
+  }
+  // Every queue manager is one plain file directly in the home folder.
+  auto listed = Lines(Run({"list"}).out);
+  EXPECT_EQ(listed.size(), 1u + std::size(valid));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_)) {
+    EXPECT_EQ(entry.path().parent_path(), std::filesystem::path(home_)) << entry.path();
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home_).parent_path().parent_path() / "escape.qmdb"));
+  EXPECT_EQ(Run({"delete", "../../escape"}).status, 0);
+  EXPECT_EQ(Run({"depth", "%2F", "%2F"}).status, 0) << "'%2F' and 'a/b' are distinct";
+}
+
+TEST_F(VexaqmTest, BrowseAndGetPrintEveryMessageAsJson) {
+  MQHCONN hc = Connect();
+  MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT | MQOO_SET_ALL_CONTEXT);
+  MQMD md1 = {MQMD_DEFAULT}, md2 = {MQMD_DEFAULT};
+  md1.Version = MQMD_VERSION_2;
+  std::memcpy(md1.Format, MQFMT_STRING, 8);
+  std::memcpy(md2.ApplIdentityData, "q\"uote\\back\x01", 13);
+  ASSERT_EQ(Put(hc, out, "first line", MQPMO_NONE, &md1), kOk);
+  ASSERT_EQ(Put(hc, out, std::string("\0\xff", 2), MQPMO_SET_IDENTITY_CONTEXT, &md2), kOk);
+  Disconnect(hc);
+
+  Outcome browsed = Run({"browse", "QM1", "Q1", "--json"});
+  ASSERT_EQ(browsed.status, 0) << browsed.err;
+  auto lines = Lines(browsed.out);
+  ASSERT_EQ(lines.size(), 2u) << browsed.out;
+  EXPECT_EQ(JsonField(lines[0], "body_hex"), Hex("first line", 10));
+  EXPECT_EQ(JsonField(lines[1], "body_hex"), "00ff");
+  std::string mqmd = JsonField(lines[0], "mqmd_hex");
+  ASSERT_EQ(mqmd.size(), 2u * MQMD_LENGTH_2);
+  EXPECT_EQ(mqmd.substr(0, 16), Hex("MD  \x02\0\0\0", 8)) << "a version-2 descriptor";
+  EXPECT_EQ(mqmd.find(Hex(md1.MsgId, 24)), 2u * offsetof(MQMD, MsgId));
+  EXPECT_EQ(JsonField(lines[0], "msg_id"), Hex(md1.MsgId, 24));
+  EXPECT_EQ(JsonField(lines[0], "format"), "MQSTR");
+  EXPECT_EQ(JsonField(lines[0], "coded_char_set_id"), "1208");
+  EXPECT_EQ(JsonField(lines[1], "appl_identity_data"), "q\\\"uote\\\\back\\u0001");
+  EXPECT_EQ(Depth("Q1"), 2) << "browse must not remove";
+
+  Outcome human = Run({"browse", "QM1", "Q1"});
+  EXPECT_NE(human.out.find("MsgId             : " + Hex(md1.MsgId, 24)), std::string::npos) << human.out;
+  EXPECT_NE(human.out.find("|first line|"), std::string::npos) << human.out;
+  EXPECT_NE(human.out.find("2 messages"), std::string::npos);
+
+  Outcome got = Run({"get", "QM1", "Q1", "--json"});
+  ASSERT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, browsed.out) << "get shows what browse showed";
+  EXPECT_EQ(Depth("Q1"), 0);
+  EXPECT_EQ(Run({"get", "QM1", "Q1", "--json"}).out, "");
+}
+
+TEST_F(VexaqmTest, ClearRemovesOnlyCommittedMessages) {
+  MQHCONN hc = Connect();
+  MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Put(hc, out, "m"), kOk);
+  ASSERT_EQ(Put(hc, out, "pending", MQPMO_SYNCPOINT), kOk);
+  Outcome cleared = Run({"clear", "QM1", "Q1"});
+  EXPECT_EQ(cleared.status, 0);
+  EXPECT_EQ(cleared.out, "3\n");
+  EXPECT_EQ(Run({"depth", "QM1", "Q1"}).out, "0\n");
+  ASSERT_EQ(Commit(hc), kOk);
+  EXPECT_EQ(Run({"depth", "QM1", "Q1"}).out, "1\n");
+  Disconnect(hc);
+}
+
+TEST_F(VexaqmTest, DamagedStoreIsAClearFailure) {
+  std::ofstream(QueueManagerPath("BROKEN")) << std::string(8192, 'z');
+  Outcome o = Run({"depth", "BROKEN", "Q1"});
+  EXPECT_EQ(o.status, 4);
+  EXPECT_NE(o.err.find("BROKEN"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("unusable"), std::string::npos) << o.err;
+}
+
+TEST_F(VexaqmTest, EveryCommandHasHelp) {
+  for (const char* cmd : {"create", "define", "delete", "list", "depth", "browse", "get", "clear"}) {
+    Outcome o = Run({cmd, "--help"});
+    EXPECT_EQ(o.status, 0) << cmd;
+    EXPECT_EQ(o.out.rfind(std::string("usage: vexaqm ") + cmd, 0), 0u) << o.out;
+  }
+  Outcome top = Run({"--help"});
+  EXPECT_EQ(top.status, 0);
+  EXPECT_NE(top.out.find("Exit status"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexamq::testing
