@@ -100,7 +100,12 @@ std::vector<KindCase> KindCases() {
 
 class ArenaTest : public ::testing::Test {
  protected:
-  void SetUp() override { FreshRun(); }
+  // An unexpected end of the run fails the test instead of ending the process.
+  void SetUp() override {
+    SetProcessEnd(testing::ThrowRunEnded);
+    FreshRun();
+  }
+  void TearDown() override { SetProcessEnd(nullptr); }
 };
 
 TEST_F(ArenaTest, EachKindIsLaidWithItsDefaultBytes) {

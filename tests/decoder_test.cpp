@@ -56,7 +56,12 @@ std::string Data(std::string_view content) {
 
 class DecoderTest : public ::testing::Test {
  protected:
-  void SetUp() override { FreshRun(); }
+  // An unexpected end of the run fails the test instead of ending the process.
+  void SetUp() override {
+    SetProcessEnd(testing::ThrowRunEnded);
+    FreshRun();
+  }
+  void TearDown() override { SetProcessEnd(nullptr); }
 };
 
 // ------------------------------------------------------------ keyword values

@@ -27,7 +27,10 @@ std::string Descriptor() { return std::string(reinterpret_cast<const char*>(Curr
 
 class MQMDKeywordTest : public ::testing::Test {
  protected:
+  // An unexpected end of the run fails the test instead of ending the process.
+  void TearDown() override { SetProcessEnd(nullptr); }
   void SetUp() override {
+    SetProcessEnd(testing::ThrowRunEnded);
     FreshRun();
     mqmdGiven = MQMDFieldsGiven{};
   }

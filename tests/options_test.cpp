@@ -40,7 +40,14 @@ std::string ApplyOptions(const std::vector<std::string>& records, int level, int
   return out;
 }
 
-TEST(Options, EveryOptionItsEffectAndItsEchoAtEachLevel) {
+// An unexpected end of the run fails the test instead of ending the process.
+class OptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetProcessEnd(testing::ThrowRunEnded); }
+  void TearDown() override { SetProcessEnd(nullptr); }
+};
+
+TEST_F(OptionsTest, EveryOptionItsEffectAndItsEchoAtEachLevel) {
   struct Case {
     std::vector<std::string> records;
     int runMode;
@@ -134,7 +141,7 @@ TEST(Options, EveryOptionItsEffectAndItsEchoAtEachLevel) {
   }
 }
 
-TEST(Options, DebugLevel) {
+TEST_F(OptionsTest, DebugLevel) {
   struct Case {
     int before;
     std::string record;
@@ -154,7 +161,7 @@ TEST(Options, DebugLevel) {
   }
 }
 
-TEST(Options, MessageLengthReplacesTheMessageBuffer) {
+TEST_F(OptionsTest, MessageLengthReplacesTheMessageBuffer) {
   FreshRun();
   composition.writePosition = 40;
   EXPECT_EQ(ApplyOptions({"MESSAGELENGTH 500"}, 1, kPutMode), "Message length: 500\n");
@@ -172,7 +179,7 @@ TEST(Options, MessageLengthReplacesTheMessageBuffer) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(Options, RefusedValuesEndTheRun) {
+TEST_F(OptionsTest, RefusedValuesEndTheRun) {
   struct Case {
     std::string record;
     std::string message;
@@ -206,7 +213,7 @@ TEST(Options, RefusedValuesEndTheRun) {
   }
 }
 
-TEST(Options, OtherRecordsAreNotOptions) {
+TEST_F(OptionsTest, OtherRecordsAreNotOptions) {
   FreshRun();
   run.debugLevel = 1;
   std::string out;
@@ -221,7 +228,7 @@ TEST(Options, OtherRecordsAreNotOptions) {
   EXPECT_EQ(Name(run.queueName), ZeroPadded(""));
 }
 
-TEST(Options, DelimitersSetInTheBlockDecodeLaterValues) {
+TEST_F(OptionsTest, DelimitersSetInTheBlockDecodeLaterValues) {
   const RunResult r = ReadOnly(
       "OPTIONS\n"
       "DELIMITER ++\n"
