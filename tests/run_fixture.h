@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "run/entry.h"
 #include "run/output.h"
 #include "run/reader.h"
+#include "queue_environment.h"
 #include "run/run_state.h"
 
 namespace vexa::testing {
@@ -48,8 +50,11 @@ inline void FreshRun(int runMode = kPutMode) {
 
 // Reads `script` as the program would from a file, after a fresh start, up to
 // and including the verdict (FinishRun).
+// The queue is the test environment's queue Q1 on its default queue manager,
+// as if named on the command line.
 inline RunResult RunScript(std::string_view script, int runMode = kPutMode) {
   FreshRun(runMode);
+  std::memcpy(run.queueName, kTestQueue, std::strlen(kTestQueue));
   std::string copy(script);
   std::FILE* input = fmemopen(copy.data(), copy.size() == 0 ? 1 : copy.size(), "rb");
   if (copy.empty()) std::fgetc(input);  // an empty script: start at its end
@@ -63,18 +68,26 @@ inline RunResult RunScript(std::string_view script, int runMode = kPutMode) {
   return result;
 }
 
+// Reads `script` on top of the run as it stands (no fresh start) and stops
+// before FinishRun, so a test can change a flag between two parts of a script
+// as a keyword set would.
+inline RunResult ReadMore(std::string_view script, int runMode = kPutMode) {
+  std::string copy(script);
+  std::FILE* input = fmemopen(copy.data(), copy.size() == 0 ? 1 : copy.size(), "rb");
+  if (copy.empty()) std::fgetc(input);
+  std::FILE* previous = run.input;
+  run.input = input;
+  RunResult result = Observe([&] { ReadScript(runMode); });
+  std::fclose(input);
+  run.input = previous;
+  return result;
+}
+
 // Reads `script` after a fresh start and stops before FinishRun, so a test can
 // look at what was composed. `ended` tells whether the script itself ended the run.
 inline RunResult ReadOnly(std::string_view script, int runMode = kPutMode) {
   FreshRun(runMode);
-  std::string copy(script);
-  std::FILE* input = fmemopen(copy.data(), copy.size() == 0 ? 1 : copy.size(), "rb");
-  if (copy.empty()) std::fgetc(input);
-  run.input = input;
-  RunResult result = Observe([&] { ReadScript(runMode); });
-  std::fclose(input);
-  run.input = nullptr;
-  return result;
+  return ReadMore(script, runMode);
 }
 
 }  // namespace vexa::testing
