@@ -206,6 +206,16 @@ TEST_F(DecoderTest, DataSpansCarryOverToTheNextRecord) {
   EXPECT_EQ(Data("name\x03" "!"), "<file:longname>!");
 }
 
+TEST_F(DecoderTest, EndOfDataClosesTheTextSpanButNotTheHexSpan) {
+  SetDelimiters("++", "'", "==");
+  EXPECT_EQ(Data("'a ++41"), "a A");
+  ResetSpansAtEndData();
+  EXPECT_FALSE(decode.text);
+  EXPECT_FALSE(decode.valuePresent);
+  EXPECT_TRUE(decode.hex);
+  EXPECT_EQ(Data("42++ b c"), "Bb c");
+}
+
 TEST_F(DecoderTest, DataDecodeReportsWhereToResumeAndCountsBytes) {
   const std::string content = "xy\x03" "f\x03" "\x01" "41\x01";
   std::uint8_t out[16];

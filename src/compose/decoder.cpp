@@ -271,6 +271,11 @@ void BeginDataRecord() {
   if (!decode.text) decode.blankSqueeze = true;
 }
 
+void ResetSpansAtEndData() {
+  decode.text = false;
+  decode.valuePresent = false;
+}
+
 DataDecodeResult DecodeData(std::string_view content, std::size_t from, std::uint8_t* out, int runMode) {
   DataDecodeResult result;
   if (from > content.size()) from = content.size();

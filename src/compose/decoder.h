@@ -117,6 +117,10 @@ DataDecodeResult DecodeData(std::string_view content, std::size_t from, std::uin
 // the blank-squeeze flag is set, so leading blanks and tabs are dropped.
 void BeginDataRecord();
 
+// End of a data section: the text span and the value-present flag are
+// cleared; a hexadecimal span (and a pending nibble) stays as it is.
+void ResetSpansAtEndData();
+
 // ------------------------------------------------------------ included files
 
 // Opens the named file for reading. When it cannot be opened: "\nThe file, ",
