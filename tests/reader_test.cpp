@@ -22,6 +22,10 @@ constexpr const char* kMqmdMissing = "Input file in error -- MQMD keyword missin
 constexpr const char* kOutOfOrder = "Input file in error -- Keyword (possibly STARTDATA) missing or out of order\n";
 constexpr const char* kMismatch = "Number of TESTSTARTs and TESTENDs do not match\n";
 constexpr const char* kPutting = "\nEnd of message definition... putting to queue...\n";
+// What the session prints when it puts an empty message to Q1.
+constexpr const char* kEmptyPut =
+    "\nQmgrname: \nMQCONN reason code: 0\n\nMQOPEN: Q1\nMQOPEN reason code: 0\niMessagelength 0 \n"
+    "Message data:\t\nMQPUT  reason code: 0\n\nMQCLOSE reason code: 0\n\nMQDISC reason code: 0\n";
 
 struct GrammarCase {
   const char* name;
@@ -54,8 +58,8 @@ TEST(Grammar, ScriptsEndWithTheirVerdict) {
       {"XMQMD is not MQMD", "TESTSTART\nXMQMD\n", 1, std::string(kMqmdMissing) + kFailure},
       {"a record no step takes", "TESTSTART\nMQMD\nNOSUCH\n", 1, std::string(kOutOfOrder) + kFailure},
       {"TESTSTART without TESTEND", "TESTSTART\nMQMD\n", 1, std::string(kMismatch) + kFailure},
-      {"last test left open after a complete one", test + "TESTSTART\nMQMD\n", 1,
-       std::string(kPutting) + kMismatch + kFailure},
+      {"last test left open after a complete one: the complete one is put", test + "TESTSTART\nMQMD\n", 1,
+       std::string(kPutting) + kEmptyPut + kMismatch + kFailure},
       {"TESTEND inside a data section is data", "TESTSTART\nMQMD\nSTARTDATA\nTESTEND\n", 1,
        std::string(kMismatch) + kFailure},
       {"data section closed, then TESTEND", "TESTSTART\nMQMD\nSTARTDATA\nTESTEND\nENDDATA\nTESTEND\n", 0,
@@ -76,7 +80,16 @@ TEST(Grammar, ScriptsEndWithTheirVerdict) {
     const testing::RunResult result = RunScript(c.script);
     EXPECT_TRUE(result.ended) << c.name;
     EXPECT_EQ(result.status, c.status) << c.name;
-    EXPECT_EQ(result.output, c.output) << c.name;
+    if (c.status == 0 && c.output != kSuccess) {
+      // A completed test is put: the session's lines stand between the
+      // grammar's own lines and the verdict.
+      const std::string grammar = c.output.substr(0, c.output.size() - std::string(kSuccess).size());
+      EXPECT_EQ(result.output.substr(0, grammar.size()), grammar) << c.name;
+      EXPECT_NE(result.output.find("MQPUT  reason code: 0\n"), std::string::npos) << c.name << result.output;
+      EXPECT_TRUE(result.output.ends_with(std::string("\nMQDISC reason code: 0\n") + kSuccess)) << c.name;
+    } else {
+      EXPECT_EQ(result.output, c.output) << c.name;
+    }
   }
 }
 

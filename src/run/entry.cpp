@@ -13,6 +13,7 @@
 #include "compose/arena.h"
 #include "compose/data_section.h"
 #include "compose/decoder.h"
+#include "headers/mqmd_keywords.h"
 #include "queue/session.h"
 #include "run/help_text.h"
 #include "run/output.h"
@@ -200,6 +201,7 @@ void ResetAllRecords(int runMode) {
   flags = SectionFlags{};
   composition = Composition{};
   decode = DecodeState{};
+  mqmdGiven = MQMDFieldsGiven{};
   dataSection = DataSectionState{};
   session = QueueSession{};
   AllocateBuffer(settings.bufferCapacity, composition.messageBuffer, runMode);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "compose/arena.h"
 #include "compose/data_section.h"
@@ -114,6 +115,8 @@ void SectionFlags::ClearStructureFlags() {
 int ReadScript(int runMode) {
   char* line = nullptr;
   std::size_t capacity = 0;
+  // Released however the reading ends, also when a test's EndRun unwinds.
+  const std::unique_ptr<char*, void (*)(char**)> release(&line, [](char** p) { std::free(*p); });
   ssize_t length;
   while ((length = getline(&line, &capacity, run.input)) > 0) {
     std::size_t size = static_cast<std::size_t>(length);
@@ -124,7 +127,6 @@ int ReadScript(int runMode) {
     }
     DispatchRecord(std::string_view(line, size), runMode);
   }
-  std::free(line);
   return runMode;
 }
 

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Benchmarks of the whole program, timed with hyperfine and measured against
+# baselines taken in the same run:
+#   start-up   a one-line script put end to end, against a program that only
+#              starts with the same libraries linked (target: at most 2x);
+#   put rate   DUPLICATE 100000 of a 1 KiB message to a non-persistent queue,
+#              against the queue manager's own put rate from qmgr_bench
+#              (target: at least 0.8).
+# Usage: bench/run_benchmarks.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+command -v hyperfine >/dev/null || { apt-get update -qq && apt-get install -y -qq hyperfine; }
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVEXA_BENCH=ON -DVEXA_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" >/dev/null
+bin=build-bench/bin
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export VEXAMQ_HOME="$work/home"
+"$bin/vexaqm" create BENCH --default >/dev/null
+"$bin/vexaqm" define BENCH Q --defpsist no >/dev/null
+
+printf 'TESTSTART\nMQMD\nSTARTDATA\nhello\nENDDATA\nTESTEND\n' >"$work/one.txt"
+{
+  printf 'OPTIONS\nDUPLICATE 100000\nTESTSTART\nMQMD\nSTARTDATA\n'
+  for _ in $(seq 16); do printf '%064d\n' 0; done
+  printf 'ENDDATA\nTESTEND\n'
+} >"$work/dup.txt"
+
+echo "== start-up: one-line put end to end against a bare start with the same libraries"
+hyperfine -N --warmup 20 --runs 200 --export-json "$work/startup.json" \
+  "$bin/startup_baseline" "$bin/vexaput Q BENCH $work/one.txt" \
+  --prepare "$bin/vexaqm clear BENCH Q" >/dev/null
+python3 - "$work/startup.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+base, put = r[0]["mean"], r[1]["mean"]
+print(f"bare start {base*1e3:.2f} ms, one-line put {put*1e3:.2f} ms, ratio {put/base:.2f} (target <= 2)")
+PY
+
+echo "== put rate: DUPLICATE 100000 of 1 KiB, non-persistent"
+hyperfine -N --warmup 1 --runs 3 --export-json "$work/dup.json" \
+  --prepare "$bin/vexaqm clear BENCH Q" "$bin/vexaput Q BENCH $work/dup.txt" >/dev/null
+"$bin/vexaqm" clear BENCH Q >/dev/null
+ours=$(python3 -c "import json,sys; print(100000/json.load(open('$work/dup.json'))['results'][0]['mean'])")
+floor=$("$bin/qmgr_bench" --benchmark_filter='NonPersistent.*Put' --benchmark_format=json 2>/dev/null |
+  python3 -c "import json,sys; b=[x for x in json.load(sys.stdin)['benchmarks'] if 'items_per_second' in x]; print(b[0]['items_per_second'] if b else 0)")
+python3 - "$ours" "$floor" <<'PY'
+import sys
+ours, floor = float(sys.argv[1]), float(sys.argv[2])
+ratio = ours / floor if floor else float("nan")
+print(f"vexaput {ours:,.0f} puts/s, queue manager API {floor:,.0f} puts/s, ratio {ratio:.2f} (target >= 0.8)")
+PY
