@@ -160,7 +160,8 @@ void AppendGeneral(const std::uint8_t* bytes, std::size_t count, int runMode) {
     return;
   }
   RequireRoom(composition.writePosition, static_cast<std::int64_t>(count), runMode);
-  if (count > 0) std::memcpy(At(composition.writePosition), bytes, count);
+  std::uint8_t* destination = At(composition.writePosition);
+  if (count > 0 && bytes != destination) std::memcpy(destination, bytes, count);
   s.sectionByteCount += static_cast<std::int32_t>(count);
   composition.writePosition = s.dataStart + s.sectionByteCount;
 }
@@ -225,9 +226,19 @@ void AppendStrings(const std::uint8_t* bytes, std::size_t count, int runMode) {
   } else {
     RequireRoom(composition.writePosition, static_cast<std::int64_t>(count), runMode);
   }
-  if (copied > 0) std::memcpy(At(composition.writePosition), bytes, copied);
+  std::uint8_t* destination = At(composition.writePosition);
+  if (copied > 0 && bytes != destination) std::memcpy(destination, bytes, copied);
   composition.writePosition += static_cast<std::int32_t>(copied);
   s.sectionByteCount += static_cast<std::int32_t>(copied);
+}
+
+// True when the next bytes would be appended at writePosition, one after
+// another, with nothing dropped: sections without a fixed length whose rule
+// copies bytes as they are.
+bool AppendsAtWritePosition() {
+  if (dataSection.fixed) return false;
+  const DataKind kind = ChooseDataKind();
+  return kind != DataKind::IntegerList;
 }
 
 void Append(const std::uint8_t* bytes, std::size_t count, int runMode) {
@@ -267,7 +278,15 @@ void DecodeLine(std::string_view content, int runMode) {
   composition.structureLength = 0;
   std::size_t from = 0;
   for (;;) {
-    std::uint8_t* work = WorkBlock(content.size() - from + 4, runMode);
+    // A character decodes to at most one byte, so when the rest of the line
+    // fits behind writePosition it is decoded there and appended in place;
+    // otherwise the work block takes it and the append rule judges its room.
+    const std::size_t most = content.size() - from;
+    std::uint8_t* work = AppendsAtWritePosition() &&
+                                 std::int64_t{composition.writePosition} + static_cast<std::int64_t>(most) <=
+                                     settings.bufferCapacity
+                             ? At(composition.writePosition)
+                             : WorkBlock(most + 4, runMode);
     DataDecodeResult result = DecodeData(content, from, work, runMode);
     if (!result.fileReference) {
       Print(Level::Only1, "Message data:\t");
