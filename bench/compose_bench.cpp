@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const Inputs& inputs = MakeInputs();
-  for (const std::string* path : {&inputs.hexScript, &inputs.plainScript, &inputs.includeScript, &inputs.includedFile}) {
+  for (const std::string* path :
+       {&inputs.hexScript, &inputs.plainScript, &inputs.includeScript, &inputs.includedFile}) {
     std::remove(path->c_str());
   }
   rmdir(inputs.dir.c_str());

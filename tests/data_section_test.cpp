@@ -168,7 +168,6 @@ void ExpectComposed(const ComposeCase& c) {
 }
 
 TEST(DataSection, ApplicationDataAfterTheDescriptorAndAfterHeaders) {
-  const std::string x5 = std::string(5, 'x');
   const ComposeCase cases[] = {
       {"one record, not padded", kTest + "STARTDATA\nHELLO WORLD\nENDDATA\n", "HELLO WORLD"},
       {"leading and trailing blanks and tabs dropped, inner ones kept",
@@ -193,10 +192,11 @@ TEST(DataSection, ApplicationDataAfterTheDescriptorAndAfterHeaders) {
        Image().S("abc").MQMDE()},
       {"a header inside a fixed section before its first record",
        kTest + "STARTDATA 4\nMQMDE\nab\nENDDATA\n", Image().MQMDE().S("ab  ")},
-      {"ENDDATA closes an open text span", kTest + "STARTDATA\n" + kText + "ab\nENDDATA\nMQMDE\nSTARTDATA\n  cd\nENDDATA\n",
+      {"ENDDATA closes an open text span",
+       kTest + "STARTDATA\n" + kText + "ab\nENDDATA\nMQMDE\nSTARTDATA\n  cd\nENDDATA\n",
        Image().S("ab").MQMDE().S("cd")},
-      {"ENDDATA leaves a hex span open", kTest + "STARTDATA\n" + kHex + "41\nENDDATA\nMQMDE\nSTARTDATA\n42" + kHex +
-                                              "\nENDDATA\n",
+      {"ENDDATA leaves a hex span open",
+       kTest + "STARTDATA\n" + kHex + "41\nENDDATA\nMQMDE\nSTARTDATA\n42" + kHex + "\nENDDATA\n",
        Image().S("A").MQMDE().S("B")},
       {"a second test appends to the same message",
        kTest + "STARTDATA\nab\nENDDATA\nTESTEND\n" + kTest + "STARTDATA\ncd\nENDDATA\nTESTEND\n", "abcd"},
@@ -402,7 +402,8 @@ TEST(DataSection, BadNumbersValuesAndFilesAreRefused) {
     return "\nThe file, " + path + ", " + reason + "\n\n" + kFailure;
   };
   const RefusalCase cases[] = {
-      {"negative n", kTest + "STARTDATA -1\n", std::string("\nThe STARTDATA length, -1, must not be negative\n") + kFailure},
+      {"negative n", kTest + "STARTDATA -1\n",
+       std::string("\nThe STARTDATA length, -1, must not be negative\n") + kFailure},
       {"string count 0", cfsl + "STARTDATA 4 0\n",
        std::string("\nThe STARTDATA string count, 0, must be at least 1\n") + kFailure},
       {"negative string count", cfsl + "STARTDATA 4 -2\n",

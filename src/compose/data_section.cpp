@@ -329,11 +329,19 @@ std::size_t ReadIncludedFile(std::FILE* file, const struct stat& info, const std
       break;
     }
   }
+  // Runs between carriage returns move down as blocks; most files have none.
   std::uint8_t* text = bytes.get();
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') continue;
-    text[kept++] = text[i];
+  std::size_t from = 0;
+  while (from < size) {
+    const auto* found = static_cast<const std::uint8_t*>(std::memchr(text + from, '\r', size - from));
+    const std::size_t stop = found != nullptr ? static_cast<std::size_t>(found - text) : size;
+    if (kept != from) std::memmove(text + kept, text + from, stop - from);
+    kept += stop - from;
+    from = stop;
+    if (from == size) break;
+    if (from + 1 == size || text[from + 1] != '\n') text[kept++] = '\r';
+    ++from;
   }
   return kept;
 }
