@@ -257,6 +257,16 @@ TEST(DataSection, NameValueDataOfMQRFHAndMQRFH2) {
   for (const ComposeCase& c : cases) ExpectComposed(c);
 }
 
+TEST(DataSection, OnlyAFolderSectionKeepsTheMQRFH2Open) {
+  // ENDDATA reopens the MQRFH2 for a further element unless a section that
+  // was no folder came between.
+  ASSERT_FALSE(Compose(kTest + "MQRFH2\n@RFH2\nSTARTDATA\nab\nENDDATA\n").ended);
+  EXPECT_TRUE(flags.inMQRFH2);
+  ASSERT_FALSE(ReadMore("STARTDATA\ncd\nENDDATA\n").ended);
+  EXPECT_FALSE(flags.inMQRFH2);
+  EXPECT_FALSE(flags.rfh2InProgress);
+}
+
 TEST(DataSection, LengthFieldsGivenByKeywordAreKept) {
   // The MQRFH StrucLength flag holds for the rest of the run; the list's
   // Count flag only for its section.
