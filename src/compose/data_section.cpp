@@ -445,8 +445,7 @@ void CompleteLengthFields(std::int64_t length, std::int64_t unpadded) {
 // flags of MQRFH and MQRFH2 hold for the rest of the run.
 void ResetAfterSection() {
   DataSectionState& s = dataSection;
-  decode.text = false;
-  decode.valuePresent = false;
+  ResetSpansAtEndData();
   s.rfhDataAnnounced = false;
   s.rfh2DataAnnounced = false;
   s.fixed = false;
