@@ -214,6 +214,9 @@ void DispatchRecord(std::string_view record, int runMode) {
 
 bool RecogniseHeaderKeyword(std::string_view record, int runMode) {
   flags.firstMQMDActive = false;
+  // Every header keyword begins with "MQ"; data records inside a section
+  // reach this step one by one, so most are turned away here at once.
+  if (!BeginsWith(record, "MQ")) return false;
   for (const HeaderKeyword& entry : kHeaderKeywords) {
     if (!Matches(entry, record)) continue;
     OpenStructure(entry.kind, runMode);
@@ -228,6 +231,7 @@ bool RecogniseHeaderKeyword(std::string_view record, int runMode) {
 bool RecognisePcfKeyword(std::string_view record, int runMode) {
   flags.firstMQMDActive = false;
   flags.startDataAllowed = false;
+  if (!BeginsWith(record, "MQCF")) return false;
   for (const HeaderKeyword& entry : kPcfKeywords) {
     if (!Matches(entry, record)) continue;
     OpenStructure(entry.kind, runMode);
