@@ -1,15 +1,22 @@
 // The local backend: queue managers as SQLite databases (WAL mode) shared by
 // every process on the machine, plus the administration functions.
 //
-// Layout: table `queues` (attributes, a committed-depth counter), table
-// `messages` (one row per committed message: ordering keys, the stored
-// version-2 descriptor and the body) and table `owners` (one row per live
-// connection). A get under syncpoint marks its row with the connection's
-// owner token, which takes it out of everyone's view at once; commit deletes
-// marked rows, backout clears the mark. Rows marked by a connection whose
-// process died are given back by whichever connection notices first.
-// Puts under syncpoint stay in the connection's memory until commit, so
-// uncommitted puts can never be seen and vanish with a dead process.
+// Layout: table `queues` (attributes, the committed depth, the next sequence
+// number), table `messages` (one row per committed message: ordering keys,
+// the stored version-2 descriptor and the body) and table `owners` (one row
+// per live connection, with its process).
+//
+// Units of work: puts under syncpoint stay in the connection's memory until
+// commit, so uncommitted puts can never be seen and vanish with a dead
+// process. A get under syncpoint deletes its row inside a write transaction
+// that the connection keeps open while it keeps working (so a loop of gets
+// and a commit is one transaction); when the connection idles or does
+// anything else, that transaction is published with the rows put back
+// marked by the connection's owner token, which keeps them out of everyone's
+// view. Commit deletes marked rows, backout clears the marks. Rows marked by
+// a connection whose process died are given back by whichever connection
+// notices first; a transaction still open when its process dies is simply
+// discarded by SQLite.
 #include "qmgr/local_store.h"
 
 #include "qmgr/admin.h"
@@ -19,12 +26,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -46,13 +59,13 @@ const char kSchema[] =
     "  id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
     "  max_depth INTEGER NOT NULL, max_msg_length INTEGER NOT NULL,"
     "  def_persistence INTEGER NOT NULL, def_priority INTEGER NOT NULL,"
-    "  depth INTEGER NOT NULL DEFAULT 0);"
+    "  depth INTEGER NOT NULL DEFAULT 0, next_seq INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE messages("
-    "  id INTEGER PRIMARY KEY AUTOINCREMENT, queue_id INTEGER NOT NULL,"
-    "  priority INTEGER NOT NULL, persistent INTEGER NOT NULL,"
+    "  id INTEGER PRIMARY KEY, queue_id INTEGER NOT NULL,"
+    "  priority INTEGER NOT NULL, seq INTEGER NOT NULL, persistent INTEGER NOT NULL,"
     "  owner INTEGER NOT NULL DEFAULT 0, backout_count INTEGER NOT NULL DEFAULT 0,"
     "  msg_id BLOB NOT NULL, correl_id BLOB NOT NULL, md BLOB NOT NULL, body BLOB NOT NULL);"
-    "CREATE INDEX messages_order ON messages(queue_id, priority DESC, id) WHERE owner = 0;"
+    "CREATE INDEX messages_order ON messages(queue_id, priority DESC, seq) WHERE owner = 0;"
     "CREATE INDEX messages_owner ON messages(owner) WHERE owner <> 0;"
     "CREATE TABLE owners(token INTEGER PRIMARY KEY, pid INTEGER NOT NULL,"
     "  start_time INTEGER NOT NULL);";
@@ -127,11 +140,13 @@ std::int64_t QueueIdOf(SqliteDb& db, const std::string& qmgr, const std::string&
 
 // Statements choosing the next message: by match options (bit 0 msg id,
 // bit 1 correl id) and whether a browse cursor bounds them (bit 2).
-#define VEXAMQ_SEL "SELECT id, priority, persistent, backout_count, md, body FROM messages WHERE queue_id = ?1 AND owner = 0"
+#define VEXAMQ_SEL                                                                         \
+  "SELECT id, priority, seq, persistent, backout_count, md, body FROM messages"            \
+  " WHERE queue_id = ?1 AND owner = 0"
 #define VEXAMQ_MID " AND msg_id = ?2"
 #define VEXAMQ_CID " AND correl_id = ?3"
-#define VEXAMQ_CUR " AND (priority < ?4 OR (priority = ?4 AND id > ?5))"
-#define VEXAMQ_ORD " ORDER BY priority DESC, id LIMIT 1"
+#define VEXAMQ_CUR " AND (priority < ?4 OR (priority = ?4 AND seq > ?5))"
+#define VEXAMQ_ORD " ORDER BY priority DESC, seq LIMIT 1"
 const char* const kSelectNext[8] = {
     VEXAMQ_SEL VEXAMQ_ORD,
     VEXAMQ_SEL VEXAMQ_MID VEXAMQ_ORD,
@@ -149,13 +164,18 @@ const char* const kSelectNext[8] = {
 #undef VEXAMQ_ORD
 
 const char kInsertMessage[] =
-    "INSERT INTO messages(queue_id, priority, persistent, msg_id, correl_id, md, body)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+    "INSERT INTO messages(id, queue_id, priority, seq, persistent, owner, backout_count, msg_id, correl_id, md, body)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
 
-struct PendingPut {
-  std::int64_t queue_id;
-  MQMD md;
+// A message as stored, with the keys that place it on its queue.
+struct StoredMessage {
+  std::int64_t id = 0;  // 0: let SQLite choose
+  std::int64_t queue_id = 0;
+  std::int64_t seq = 0;
+  std::int64_t backout_count = 0;
+  MQMD md{MQMD_DEFAULT};
   std::vector<unsigned char> body;
+  bool persistent() const { return md.Persistence == MQPER_PERSISTENT; }
 };
 
 struct ClaimedGet {
@@ -163,10 +183,39 @@ struct ClaimedGet {
   bool persistent;
 };
 
+// How long a connection may keep its unit of work's write transaction open
+// between calls, and in all, before it publishes its gets as marks.
+constexpr auto kHeldIdle = std::chrono::milliseconds(1);
+constexpr auto kHeldMax = std::chrono::milliseconds(20);
+
+class LocalConnection;
+
+// Publishes the held transactions of idle connections (see HeldFlusher()).
+class HeldFlusher;
+HeldFlusher& Flusher();
+
+class HeldFlusher {
+ public:
+  void Add(LocalConnection* c);
+  void Remove(LocalConnection* c);
+  void Wake() { cv_.notify_one(); }
+
+ private:
+  friend HeldFlusher& Flusher();
+  void Run();
+  void StartIfNeeded();
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<LocalConnection*> conns_;
+  pid_t thread_pid_ = 0;
+};
+
 class LocalConnection final : public Connection {
  public:
   explicit LocalConnection(const std::string& name)
       : name_(name), db_(OpenQueueManagerDb(name)), token_(RandomToken()) {
+    Tune();
     db_->SetDurability(Durability::kNormal);
     WriteTxn txn(*db_);
     Stmt(*db_, "INSERT INTO owners(token, pid, start_time) VALUES (?1, ?2, ?3)")
@@ -176,11 +225,14 @@ class LocalConnection final : public Connection {
         .Run();
     txn.Commit();
     RecoverDeadOwners();
+    Flusher().Add(this);
   }
 
   ~LocalConnection() override {
+    Flusher().Remove(this);
+    std::lock_guard lock(mu_);
     try {
-      Backout();
+      BackoutLocked();
       db_->SetDurability(Durability::kNormal);
       Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run();
     } catch (...) {
@@ -192,6 +244,7 @@ class LocalConnection final : public Connection {
   const std::string& QueueManagerName() const override { return name_; }
 
   QueueInfo OpenQueue(const std::string& name) override {
+    std::lock_guard lock(mu_);
     if (!IsValidName(name)) throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "invalid queue name '" + name + "'");
     Stmt q(*db_,
            "SELECT id, max_depth, max_msg_length, def_persistence, def_priority FROM queues WHERE name = ?1");
@@ -209,27 +262,41 @@ class LocalConnection final : public Connection {
 
   void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length,
            bool syncpoint) override {
+    std::lock_guard lock(mu_);
+    auto bytes = static_cast<const unsigned char*>(body);
     if (syncpoint) {
-      // The depth limit counts this unit of work's own puts as well.
-      std::int64_t pending = std::count_if(pending_.begin(), pending_.end(),
-                                           [&](const PendingPut& p) { return p.queue_id == queue.id; });
-      Stmt q(*db_, "SELECT depth, max_depth FROM queues WHERE id = ?1");
-      q.Bind(1, queue.id);
-      if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
-      if (q.Int(0) + pending >= q.Int(1)) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
-      auto bytes = static_cast<const unsigned char*>(body);
-      pending_.push_back({queue.id, md, std::vector<unsigned char>(bytes, bytes + length)});
+      CheckRoomForPending(queue);
+      StoredMessage m;
+      m.queue_id = queue.id;
+      m.md = md;
+      m.body.assign(bytes, bytes + length);
+      pending_.push_back(std::move(m));
+      ++pending_per_queue_[queue.id];
       return;
     }
+    PublishHeld();
     db_->SetDurability(md.Persistence == MQPER_PERSISTENT ? Durability::kFull : Durability::kNormal);
     WriteTxn txn(*db_);
-    AddDepth(queue, 1, true);
-    Insert(queue.id, md, body, length);
+    std::int64_t seq;
+    {
+      Stmt u(*db_,
+             "UPDATE queues SET depth = depth + 1, next_seq = next_seq + 1"
+             " WHERE id = ?1 AND depth < max_depth RETURNING next_seq");
+      u.Bind(1, queue.id);
+      if (!u.Step()) ThrowFullOrDeleted(queue);
+      seq = u.Int(0);
+    }
+    StoredMessage m;
+    m.queue_id = queue.id;
+    m.seq = seq;
+    m.md = md;
+    Insert(m, bytes, length, 0);
     txn.Commit();
   }
 
   bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor,
            GetResult& result) override {
+    std::lock_guard lock(mu_);
     using Clock = std::chrono::steady_clock;
     const bool forever = request.wait_ms < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : request.wait_ms);
@@ -244,7 +311,9 @@ class LocalConnection final : public Connection {
         auto now = Clock::now();
         if (!forever && now >= deadline) return false;
         auto slice = std::chrono::milliseconds(200);
-        if (!forever) slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1));
+        if (!forever)
+          slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                                      std::chrono::milliseconds(1));
         WaitForChange(static_cast<int>(slice.count()));
         if (DataVersion() != version) break;
         if (Clock::now() - last_recovery > std::chrono::seconds(1)) {
@@ -256,129 +325,299 @@ class LocalConnection final : public Connection {
   }
 
   void Commit() override {
-    if (pending_.empty() && claimed_.empty()) return;
-    bool persistent = std::any_of(pending_.begin(), pending_.end(),
-                                  [](const PendingPut& p) { return p.md.Persistence == MQPER_PERSISTENT; }) ||
-                      std::any_of(claimed_.begin(), claimed_.end(), [](const ClaimedGet& c) { return c.persistent; });
+    std::lock_guard lock(mu_);
+    if (uow_broken_) {
+      BackoutLocked();
+      throw MqError(MQRC_BACKED_OUT, "unit of work backed out: its gets could not be kept");
+    }
+    if (!held_ && pending_.empty() && claimed_.empty()) return;
+    bool persistent = std::any_of(pending_.begin(), pending_.end(), [](auto& m) { return m.persistent(); }) ||
+                      std::any_of(held_gets_.begin(), held_gets_.end(), [](auto& m) { return m.persistent(); }) ||
+                      std::any_of(claimed_.begin(), claimed_.end(), [](auto& c) { return c.persistent; });
     try {
-      db_->SetDurability(persistent ? Durability::kFull : Durability::kNormal);
-      WriteTxn txn(*db_);
-      std::map<std::int64_t, std::int64_t> delta;
-      for (const auto& c : claimed_) --delta[c.queue_id];
-      for (const auto& p : pending_) ++delta[p.queue_id];
-      for (auto [queue_id, n] : delta) {
-        Stmt u(*db_, "UPDATE queues SET depth = depth + ?2 WHERE id = ?1");
-        u.Bind(1, queue_id).Bind(2, n).Run();
-        if (n > 0 && sqlite3_changes(db_->handle()) == 0)
-          throw MqError(MQRC_BACKED_OUT, "a queue of the unit of work was deleted");
+      std::optional<WriteTxn> txn;
+      if (!held_) {
+        db_->SetDurability(persistent ? Durability::kFull : Durability::kNormal);
+        txn.emplace(*db_);
+      } else {
+        // Lets a failed commit undo its own changes but keep the held gets.
+        Stmt(*db_, "SAVEPOINT uow_commit").Run();
       }
-      for (const auto& p : pending_) Insert(p.queue_id, p.md, p.body.data(), p.body.size());
+      std::map<std::int64_t, std::int64_t> gets;
+      for (const auto& c : claimed_) ++gets[c.queue_id];
+      for (const auto& m : held_gets_) ++gets[m.queue_id];
+      for (auto& [queue_id, n] : pending_per_queue_) gets.emplace(queue_id, 0);
+      for (auto [queue_id, got] : gets) {
+        std::int64_t puts = pending_per_queue_.count(queue_id) ? pending_per_queue_[queue_id] : 0;
+        Stmt u(*db_,
+               "UPDATE queues SET depth = depth + ?2 - ?3, next_seq = next_seq + ?2 WHERE id = ?1 RETURNING next_seq");
+        u.Bind(1, queue_id).Bind(2, puts).Bind(3, got);
+        if (!u.Step()) {
+          if (puts > 0) throw MqError(MQRC_BACKED_OUT, "a queue of the unit of work was deleted");
+          continue;
+        }
+        next_seq_[queue_id] = u.Int(0) - puts;
+      }
+      for (auto& m : pending_) {
+        m.seq = ++next_seq_[m.queue_id];
+        Insert(m, m.body.data(), m.body.size(), 0);
+      }
       if (!claimed_.empty()) Stmt(*db_, "DELETE FROM messages WHERE owner = ?1").Bind(1, token_).Run();
-      txn.Commit();
+      if (held_) {
+        Stmt(*db_, "COMMIT").Run();
+        EndHeld();
+      } else {
+        txn->Commit();
+      }
     } catch (const MqError& e) {
-      Backout();
+      if (held_) sqlite3_exec(db_->handle(), "ROLLBACK TO uow_commit", nullptr, nullptr, nullptr);
+      BackoutLocked();
       throw MqError(MQRC_BACKED_OUT, std::string("unit of work backed out: ") + e.what());
     }
-    pending_.clear();
-    claimed_.clear();
+    ClearUnitOfWork();
   }
 
   void Backout() override {
-    pending_.clear();
-    if (claimed_.empty()) return;
-    db_->SetDurability(Durability::kNormal);
-    WriteTxn txn(*db_);
-    Stmt(*db_, "UPDATE messages SET owner = 0, backout_count = backout_count + 1 WHERE owner = ?1")
-        .Bind(1, token_)
-        .Run();
-    txn.Commit();
-    claimed_.clear();
+    std::lock_guard lock(mu_);
+    BackoutLocked();
   }
 
-  bool InUnitOfWork() const override { return !pending_.empty() || !claimed_.empty(); }
+  bool InUnitOfWork() const override {
+    std::lock_guard lock(mu_);
+    return !pending_.empty() || !claimed_.empty() || !held_gets_.empty();
+  }
+
+  // Called by the flusher: publishes a held transaction left idle.
+  void PublishIfIdle() {
+    std::unique_lock lock(mu_, std::try_to_lock);
+    if (!lock.owns_lock() || !held_ || std::chrono::steady_clock::now() - last_use_ < kHeldIdle) return;
+    try {
+      PublishHeld();
+    } catch (...) {
+      // The gets are back on their queue; the next Commit reports the loss.
+      uow_broken_ = true;
+    }
+  }
+
+  bool Holding() const { return held_; }
 
  private:
-  void AddDepth(const QueueInfo& queue, std::int64_t n, bool check_full) {
-    Stmt u(*db_, "UPDATE queues SET depth = depth + ?2 WHERE id = ?1 AND (?3 = 0 OR depth < max_depth)");
-    u.Bind(1, queue.id).Bind(2, n).Bind(3, check_full ? 1 : 0).Run();
-    if (sqlite3_changes(db_->handle()) != 0) return;
+  // Per-connection settings: a larger write-ahead log between checkpoints
+  // (consecutive commits rewrite the same few pages, so a checkpoint copies
+  // far fewer pages than the log holds) kept allocated across connections,
+  // since overwriting a log costs one flush per commit and growing it two.
+  void Tune() {
+    db_->Exec("PRAGMA wal_autocheckpoint=4000");
+    db_->Exec("PRAGMA journal_size_limit=67108864");
+    int keep = 1;
+    sqlite3_file_control(db_->handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  }
+
+  [[noreturn]] void ThrowFullOrDeleted(const QueueInfo& queue) {
     Stmt q(*db_, "SELECT 1 FROM queues WHERE id = ?1");
     q.Bind(1, queue.id);
     if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
     throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
   }
 
-  void Insert(std::int64_t queue_id, const MQMD& md, const void* body, std::size_t length) {
-    Stmt(*db_, kInsertMessage)
-        .Bind(1, queue_id)
-        .Bind(2, md.Priority)
-        .Bind(3, md.Persistence == MQPER_PERSISTENT ? 1 : 0)
-        .BindBlob(4, md.MsgId, sizeof md.MsgId)
-        .BindBlob(5, md.CorrelId, sizeof md.CorrelId)
-        .BindBlob(6, &md, sizeof md)
-        .BindBlob(7, body, length)
+  // A unit of work's puts count toward the depth limit. The committed depth
+  // is read once per queue and unit of work and again only near the limit,
+  // so a long unit of work does not pay a query per put.
+  void CheckRoomForPending(const QueueInfo& queue) {
+    std::int64_t pending = pending_per_queue_[queue.id];
+    auto known = known_depth_.find(queue.id);
+    if (known != known_depth_.end() && known->second + pending < queue.max_depth) return;
+    Stmt q(*db_, "SELECT depth, max_depth FROM queues WHERE id = ?1");
+    q.Bind(1, queue.id);
+    if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+    known_depth_[queue.id] = q.Int(0);
+    if (q.Int(0) + pending >= q.Int(1)) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
+  }
+
+  void Insert(const StoredMessage& m, const void* body, std::size_t length, std::int64_t owner) {
+    Stmt s(*db_, kInsertMessage);
+    if (m.id != 0) s.Bind(1, m.id);
+    s.Bind(2, m.queue_id)
+        .Bind(3, m.md.Priority)
+        .Bind(4, m.seq)
+        .Bind(5, m.persistent() ? 1 : 0)
+        .Bind(6, owner)
+        .Bind(7, m.backout_count)
+        .BindBlob(8, m.md.MsgId, sizeof m.md.MsgId)
+        .BindBlob(9, m.md.CorrelId, sizeof m.md.CorrelId)
+        .BindBlob(10, &m.md, sizeof m.md)
+        .BindBlob(11, body, length)
         .Run();
   }
 
-  bool TryGet(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) {
-    const bool browse = request.mode != GetMode::kRemove;
-    const bool bounded = request.mode == GetMode::kBrowseNext && cursor.positioned;
-    const bool under_unit = request.syncpoint || request.syncpoint_if_persistent;
+  // Reads the next message for `request` inside the current transaction.
+  bool SelectNext(const QueueInfo& queue, const GetRequest& request, const BrowseCursor& cursor, bool bounded,
+                  StoredMessage& m) {
     int variant = (request.match_msg_id ? 1 : 0) | (request.match_correl_id ? 2 : 0) | (bounded ? 4 : 0);
+    Stmt q(*db_, kSelectNext[variant]);
+    q.Bind(1, queue.id);
+    if (request.match_msg_id) q.BindBlob(2, request.msg_id, sizeof request.msg_id);
+    if (request.match_correl_id) q.BindBlob(3, request.correl_id, sizeof request.correl_id);
+    if (bounded) q.Bind(4, cursor.a).Bind(5, cursor.b);
+    if (!q.Step()) return false;
+    m.id = q.Int(0);
+    m.queue_id = queue.id;
+    m.seq = q.Int(2);
+    m.backout_count = q.Int(4);
+    std::memset(&m.md, 0, sizeof m.md);
+    std::memcpy(&m.md, q.Blob(5), std::min(q.Bytes(5), sizeof m.md));
+    m.md.Persistence = q.Int(3) ? MQPER_PERSISTENT : MQPER_NOT_PERSISTENT;
+    auto body = static_cast<const unsigned char*>(q.Blob(6));
+    m.body.assign(body, body + q.Bytes(6));
+    return true;
+  }
+
+  static void Deliver(const StoredMessage& m, GetResult& result) {
+    result.md = m.md;
+    result.md.BackoutCount = static_cast<MQLONG>(m.backout_count);
+    result.body = m.body;
+  }
+
+  bool TryGet(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) {
+    result.removed = false;
+    StoredMessage m;
+    if (request.mode != GetMode::kRemove) {
+      // Browsing reads the committed state; a held transaction would show
+      // this connection's own gets as gone, which is also right.
+      const bool bounded = request.mode == GetMode::kBrowseNext && cursor.positioned;
+      if (!SelectNext(queue, request, cursor, bounded, m)) return false;
+      cursor.positioned = true;
+      cursor.a = m.md.Priority;
+      cursor.b = m.seq;
+      Deliver(m, result);
+      return true;
+    }
+    if (request.syncpoint) return TryGetHeld(queue, request, result);
+    PublishHeld();
     // A removal outside a unit of work commits with the message's own
     // durability, which SQLite fixes before the transaction starts: guess
     // from the previous get and start over once when the guess was wrong.
-    Durability want = under_unit || !last_get_persistent_ ? Durability::kNormal : Durability::kFull;
+    const bool if_persistent = request.syncpoint_if_persistent;
+    Durability want = if_persistent || !last_get_persistent_ ? Durability::kNormal : Durability::kFull;
     for (;;) {
-      std::optional<WriteTxn> txn;
-      if (!browse) {
-        db_->SetDurability(want);
-        txn.emplace(*db_);
-      }
-      std::int64_t id = 0, priority = 0;
-      bool persistent = false;
-      {
-        Stmt q(*db_, kSelectNext[variant]);
-        q.Bind(1, queue.id);
-        if (request.match_msg_id) q.BindBlob(2, request.msg_id, sizeof request.msg_id);
-        if (request.match_correl_id) q.BindBlob(3, request.correl_id, sizeof request.correl_id);
-        if (bounded) q.Bind(4, cursor.a).Bind(5, cursor.b);
-        if (!q.Step()) return false;
-        id = q.Int(0);
-        priority = q.Int(1);
-        persistent = q.Int(2) != 0;
-        std::memset(&result.md, 0, sizeof result.md);
-        std::memcpy(&result.md, q.Blob(4), std::min(q.Bytes(4), sizeof result.md));
-        result.md.BackoutCount = static_cast<MQLONG>(q.Int(3));
-        auto body = static_cast<const unsigned char*>(q.Blob(5));
-        result.body.assign(body, body + q.Bytes(5));
-      }
-      result.removed = false;
-      if (browse) {
-        cursor.positioned = true;
-        cursor.a = priority;
-        cursor.b = id;
-        return true;
-      }
-      if (result.body.size() > request.buffer_length && !request.accept_truncated) return true;
-      if (request.syncpoint || (request.syncpoint_if_persistent && persistent)) {
+      db_->SetDurability(want);
+      WriteTxn txn(*db_);
+      if (!SelectNext(queue, request, cursor, false, m)) return false;
+      Deliver(m, result);
+      if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
+      if (if_persistent && m.persistent()) {
         // Marking is not the final removal, so it need not reach the disk now.
-        Stmt(*db_, "UPDATE messages SET owner = ?2 WHERE id = ?1").Bind(1, id).Bind(2, token_).Run();
-        claimed_.push_back({queue.id, persistent});
+        Stmt(*db_, "UPDATE messages SET owner = ?2 WHERE id = ?1").Bind(1, m.id).Bind(2, token_).Run();
+        claimed_.push_back({queue.id, true});
       } else {
-        Durability need = persistent && !under_unit ? Durability::kFull : Durability::kNormal;
-        last_get_persistent_ = persistent;
+        Durability need = m.persistent() ? Durability::kFull : Durability::kNormal;
+        last_get_persistent_ = m.persistent();
         if (need != want) {
           want = need;
           continue;
         }
-        Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, id).Run();
-        AddDepth(queue, -1, false);
+        Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
+        Stmt(*db_, "UPDATE queues SET depth = depth - 1 WHERE id = ?1").Bind(1, queue.id).Run();
       }
-      txn->Commit();
+      txn.Commit();
       result.removed = true;
       return true;
     }
+  }
+
+  // A get under syncpoint runs inside a write transaction that stays open
+  // across calls while the unit of work keeps working: the message is simply
+  // deleted there, so a loop of gets ending in MQCMIT costs what one
+  // transaction of deletes costs. Other writers wait meanwhile, so the
+  // transaction is published (PublishHeld) as soon as the connection idles,
+  // waits, does other work or has held it for kHeldMax.
+  bool TryGetHeld(const QueueInfo& queue, const GetRequest& request, GetResult& result) {
+    auto now = std::chrono::steady_clock::now();
+    if (held_ && now - held_since_ > kHeldMax) PublishHeld();
+    if (!held_) {
+      // The commit durability is fixed here; the unit of work may end up
+      // holding persistent messages, so take the safe one.
+      db_->SetDurability(Durability::kFull);
+      Stmt(*db_, "BEGIN IMMEDIATE").Run();
+      held_ = true;
+      held_since_ = now;
+      Flusher().Wake();
+    }
+    last_use_ = now;
+    StoredMessage m;
+    BrowseCursor none;
+    if (!SelectNext(queue, request, none, false, m)) {
+      PublishHeld();
+      return false;
+    }
+    Deliver(m, result);
+    if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
+    Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
+    held_gets_.push_back(std::move(m));
+    result.removed = true;
+    last_use_ = std::chrono::steady_clock::now();
+    return true;
+  }
+
+  // Commits the held transaction with its gets turned into owner marks: the
+  // deleted rows go back, marked as this connection's, exactly as they were.
+  void PublishHeld() {
+    if (!held_) return;
+    std::vector<ClaimedGet> marked;
+    try {
+      for (const auto& m : held_gets_) {
+        Insert(m, m.body.data(), m.body.size(), token_);
+        marked.push_back({m.queue_id, m.persistent()});
+      }
+      Stmt(*db_, "COMMIT").Run();
+    } catch (...) {
+      sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      EndHeld();
+      throw;
+    }
+    claimed_.insert(claimed_.end(), marked.begin(), marked.end());
+    EndHeld();
+  }
+
+  void EndHeld() {
+    held_ = false;
+    held_gets_.clear();
+  }
+
+  void ClearUnitOfWork() {
+    pending_.clear();
+    pending_per_queue_.clear();
+    known_depth_.clear();
+    claimed_.clear();
+    uow_broken_ = false;
+  }
+
+  void BackoutLocked() {
+    const bool had_gets = held_ || !claimed_.empty();
+    pending_.clear();
+    if (had_gets) {
+      std::optional<WriteTxn> txn;
+      if (!held_) {
+        db_->SetDurability(Durability::kNormal);
+        txn.emplace(*db_);
+      }
+      // Held gets return inside the same transaction that removed them, so
+      // no other getter can slip in between.
+      for (auto& m : held_gets_) {
+        ++m.backout_count;
+        Insert(m, m.body.data(), m.body.size(), 0);
+      }
+      Stmt(*db_, "UPDATE messages SET owner = 0, backout_count = backout_count + 1 WHERE owner = ?1")
+          .Bind(1, token_)
+          .Run();
+      if (held_) {
+        Stmt(*db_, "COMMIT").Run();
+        EndHeld();
+      } else {
+        txn->Commit();
+      }
+    }
+    ClearUnitOfWork();
   }
 
   std::int64_t DataVersion() {
@@ -434,15 +673,75 @@ class LocalConnection final : public Connection {
     return true;
   }
 
+  mutable std::mutex mu_;  // the caller's thread and the flusher
   std::string name_;
   std::unique_ptr<SqliteDb> db_;
   std::int64_t token_;
-  std::vector<PendingPut> pending_;
-  std::vector<ClaimedGet> claimed_;
+  std::vector<StoredMessage> pending_;               // puts of the unit of work
+  std::map<std::int64_t, std::int64_t> pending_per_queue_;
+  std::map<std::int64_t, std::int64_t> known_depth_;  // committed depth seen this unit of work
+  std::map<std::int64_t, std::int64_t> next_seq_;
+  std::vector<ClaimedGet> claimed_;                  // gets published as owner marks
+  std::vector<StoredMessage> held_gets_;             // gets deleted in the held transaction
+  std::atomic<bool> held_ = false;  // also read by the flusher
+  bool uow_broken_ = false;
+  std::chrono::steady_clock::time_point held_since_, last_use_;
   bool last_get_persistent_ = false;
   int notify_fd_ = -1;
   bool notify_failed_ = false;
 };
+
+// One thread per process publishes held transactions that went idle; it
+// sleeps while no connection holds one.
+HeldFlusher& Flusher() {
+  static HeldFlusher* flusher = [] {
+    auto* f = new HeldFlusher;  // never destroyed: it may outlive static destructors
+    // A forked child has no flusher thread and must not inherit a locked mutex.
+    pthread_atfork([] { Flusher().mu_.lock(); }, [] { Flusher().mu_.unlock(); },
+                   [] {
+                     // Both were copied in whatever state the parent's threads left them.
+                     new (&Flusher().mu_) std::mutex();
+                     new (&Flusher().cv_) std::condition_variable();
+                   });
+    return f;
+  }();
+  return *flusher;
+}
+
+void HeldFlusher::Add(LocalConnection* c) {
+  std::lock_guard lock(mu_);
+  StartIfNeeded();
+  conns_.push_back(c);
+}
+
+void HeldFlusher::Remove(LocalConnection* c) {
+  std::lock_guard lock(mu_);
+  conns_.erase(std::remove(conns_.begin(), conns_.end(), c), conns_.end());
+}
+
+void HeldFlusher::StartIfNeeded() {
+  if (thread_pid_ == getpid()) return;
+  thread_pid_ = getpid();
+  conns_.clear();  // after fork() these belong to the parent
+  std::thread([this] { Run(); }).detach();
+}
+
+void HeldFlusher::Run() {
+  std::unique_lock lock(mu_);
+  const pid_t me = getpid();
+  while (thread_pid_ == me) {
+    bool any = false;
+    for (LocalConnection* c : conns_) {
+      c->PublishIfIdle();
+      any = any || c->Holding();
+    }
+    if (any)
+      cv_.wait_for(lock, kHeldIdle);
+    else
+      cv_.wait_for(lock, std::chrono::milliseconds(100));
+  }
+}
+
 
 class LocalBackendImpl final : public Backend {
  public:

@@ -143,40 +143,56 @@ TEST_F(MultiProcessTest, UnitOfWorkIsInvisibleToOtherProcessesUntilCommit) {
   Disconnect(hc);
 }
 
+// A get under syncpoint is either still inside the killed process's open
+// transaction (SQLite discards it) or already published as a mark (the next
+// connection gives it back, counting a backout); both must restore it.
 TEST_F(MultiProcessTest, KilledProcessLeavesExactlyItsCommittedWork) {
-  Signal ready;
-  Child victim([&] {
-    MQHCONN hc = Connect();
-    MQHOBJ out = Open(hc, "Q2", MQOO_OUTPUT);  // persistent by default
-    MQHOBJ in = Open(hc, "Q2", MQOO_INPUT_SHARED);
-    std::string body;
-    bool ok = Put(hc, out, "c1") == kOk && Put(hc, out, "c2", MQPMO_SYNCPOINT) == kOk && Commit(hc) == kOk &&
-              Put(hc, out, "c3") == kOk && Put(hc, out, "u1", MQPMO_SYNCPOINT) == kOk &&
-              Get(hc, in, &body, MQGMO_SYNCPOINT) == kOk && body == "c1" &&
-              Put(hc, out, "u2", MQPMO_SYNCPOINT) == kOk;
-    if (!ok) return false;
-    ready.Send();
-    pause();
-    return true;
-  });
-  ASSERT_TRUE(ready.Receive());
-  ASSERT_EQ(kill(victim.pid(), SIGKILL), 0);
-  EXPECT_EQ(victim.Wait(), 128 + SIGKILL);
+  for (bool published : {false, true}) {
+    SCOPED_TRACE(published ? "gets published before the kill" : "killed with its gets in an open transaction");
+    admin::ClearQueue("QM1", "Q2");
+    Signal ready;
+    Child victim([&] {
+      MQHCONN hc = Connect();
+      MQHOBJ out = Open(hc, "Q2", MQOO_OUTPUT);  // persistent by default
+      MQHOBJ in = Open(hc, "Q2", MQOO_INPUT_SHARED);
+      std::string body;
+      bool ok = Put(hc, out, "c1") == kOk && Put(hc, out, "c2", MQPMO_SYNCPOINT) == kOk && Commit(hc) == kOk &&
+                Put(hc, out, "c3") == kOk && Put(hc, out, "u1", MQPMO_SYNCPOINT) == kOk &&
+                Get(hc, in, &body, MQGMO_SYNCPOINT) == kOk && body == "c1" &&
+                Put(hc, out, "u2", MQPMO_SYNCPOINT) == kOk;
+      // A put outside the unit of work publishes its gets first.
+      if (published) ok = ok && Put(hc, out, "c4") == kOk;
+      if (!ok) return false;
+      ready.Send();
+      pause();
+      return true;
+    });
+    ASSERT_TRUE(ready.Receive());
+    ASSERT_EQ(kill(victim.pid(), SIGKILL), 0);
+    EXPECT_EQ(victim.Wait(), 128 + SIGKILL);
 
-  MQHCONN hc = Connect();
-  MQHOBJ in = Open(hc, "Q2", MQOO_INPUT_SHARED);
-  std::vector<std::string> got;
-  std::vector<MQLONG> backouts;
-  std::string body;
-  for (;;) {
-    MQMD md = {MQMD_DEFAULT};
-    if (Get(hc, in, &body, MQGMO_NO_WAIT, &md) != kOk) break;
-    got.push_back(body);
-    backouts.push_back(md.BackoutCount);
+    MQHCONN hc = Connect();
+    MQHOBJ in = Open(hc, "Q2", MQOO_INPUT_SHARED);
+    std::vector<std::string> got;
+    std::vector<MQLONG> backouts;
+    std::string body;
+    for (;;) {
+      MQMD md = {MQMD_DEFAULT};
+      if (Get(hc, in, &body, MQGMO_NO_WAIT, &md) != kOk) break;
+      got.push_back(body);
+      backouts.push_back(md.BackoutCount);
+    }
+    std::vector<std::string> want = {"c1", "c2", "c3"};
+    if (published) want.push_back("c4");
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(backouts.size(), want.size());
+    EXPECT_LE(backouts[0], 1);
+    if (published) {
+      EXPECT_EQ(backouts[0], 1);
+    }
+    for (std::size_t i = 1; i < backouts.size(); ++i) EXPECT_EQ(backouts[i], 0) << got[i];
+    Disconnect(hc);
   }
-  EXPECT_EQ(got, (std::vector<std::string>{"c1", "c2", "c3"}));
-  EXPECT_EQ(backouts, (std::vector<MQLONG>{1, 0, 0}));
-  Disconnect(hc);
 }
 
 TEST_F(MultiProcessTest, ConcurrentPuttersAndGettersLoseAndDuplicateNothing) {
