@@ -302,7 +302,7 @@ class LocalConnection final : public Connection {
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : request.wait_ms);
     auto last_recovery = Clock::now();
     for (;;) {
-      std::int64_t version = DataVersion();
+      std::int64_t version = request.wait_ms == 0 ? 0 : DataVersion();
       if (TryGet(queue, request, cursor, result)) return true;
       if (request.wait_ms == 0) return false;
       // Sleep until another connection commits something (or a dead
@@ -404,11 +404,11 @@ class LocalConnection final : public Connection {
  private:
   // Per-connection settings: a larger write-ahead log between checkpoints
   // (consecutive commits rewrite the same few pages, so a checkpoint copies
-  // far fewer pages than the log holds) kept allocated across connections,
-  // since overwriting a log costs one flush per commit and growing it two.
+  // far fewer pages than the log holds), kept at its size across checkpoints
+  // and connections, since overwriting a log costs one flush per commit and
+  // growing it two. (A size limit would also truncate it on every close.)
   void Tune() {
     db_->Exec("PRAGMA wal_autocheckpoint=4000");
-    db_->Exec("PRAGMA journal_size_limit=67108864");
     int keep = 1;
     sqlite3_file_control(db_->handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
   }
@@ -478,6 +478,12 @@ class LocalConnection final : public Connection {
     result.body = m.body;
   }
 
+  static void Deliver(StoredMessage&& m, GetResult& result) {
+    result.md = m.md;
+    result.md.BackoutCount = static_cast<MQLONG>(m.backout_count);
+    result.body = std::move(m.body);
+  }
+
   bool TryGet(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) {
     result.removed = false;
     StoredMessage m;
@@ -489,7 +495,7 @@ class LocalConnection final : public Connection {
       cursor.positioned = true;
       cursor.a = m.md.Priority;
       cursor.b = m.seq;
-      Deliver(m, result);
+      Deliver(std::move(m), result);
       return true;
     }
     if (request.syncpoint) return TryGetHeld(queue, request, result);
