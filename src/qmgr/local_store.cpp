@@ -2,9 +2,13 @@
 // every process on the machine, plus the administration functions.
 //
 // Layout: table `queues` (attributes, the committed depth, the next sequence
-// number), table `messages` (one row per committed message: ordering keys,
-// the stored version-2 descriptor and the body) and table `owners` (one row
-// per live connection, with its process).
+// number), table `messages` (one row per available message: the stored
+// version-2 descriptor and the body), table `claimed` (messages got under a
+// unit of work that is not finished, by owner) and table `owners` (one row
+// per live connection, with its process). A message's rowid is its place in
+// delivery order -- queue, then priority, then sequence (MessageKey) -- so
+// the next message is the first row of the queue's key range and no
+// secondary index has to be kept up to date.
 //
 // Units of work: puts under syncpoint stay in the connection's memory until
 // commit, so uncommitted puts can never be seen and vanish with a dead
@@ -12,11 +16,11 @@
 // that the connection keeps open while it keeps working (so a loop of gets
 // and a commit is one transaction); when the connection idles or does
 // anything else, that transaction is published with the rows put back
-// marked by the connection's owner token, which keeps them out of everyone's
-// view. Commit deletes marked rows, backout clears the marks. Rows marked by
-// a connection whose process died are given back by whichever connection
-// notices first; a transaction still open when its process dies is simply
-// discarded by SQLite.
+// moved to `claimed` under the connection's owner token, which keeps them out
+// of everyone's view. Commit deletes claimed rows, backout moves them back.
+// Rows claimed by a connection whose process died are given back by
+// whichever connection notices first; a transaction still open when its
+// process dies is simply discarded by SQLite.
 #include "qmgr/local_store.h"
 
 #include "qmgr/admin.h"
@@ -40,6 +44,7 @@
 #include <thread>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -51,7 +56,7 @@ namespace vexamq {
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x56584D51;  // "VXMQ"
-constexpr std::int64_t kFormatVersion = 1;
+constexpr std::int64_t kFormatVersion = 2;  // also written literally in CreateQueueManager
 
 const char kSchema[] =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
@@ -60,15 +65,29 @@ const char kSchema[] =
     "  max_depth INTEGER NOT NULL, max_msg_length INTEGER NOT NULL,"
     "  def_persistence INTEGER NOT NULL, def_priority INTEGER NOT NULL,"
     "  depth INTEGER NOT NULL DEFAULT 0, next_seq INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE messages("
-    "  id INTEGER PRIMARY KEY, queue_id INTEGER NOT NULL,"
-    "  priority INTEGER NOT NULL, seq INTEGER NOT NULL, persistent INTEGER NOT NULL,"
-    "  owner INTEGER NOT NULL DEFAULT 0, backout_count INTEGER NOT NULL DEFAULT 0,"
-    "  msg_id BLOB NOT NULL, correl_id BLOB NOT NULL, md BLOB NOT NULL, body BLOB NOT NULL);"
-    "CREATE INDEX messages_order ON messages(queue_id, priority DESC, seq) WHERE owner = 0;"
-    "CREATE INDEX messages_owner ON messages(owner) WHERE owner <> 0;"
+    "CREATE TABLE messages(id INTEGER PRIMARY KEY, persistent INTEGER NOT NULL,"
+    "  backout_count INTEGER NOT NULL, md BLOB NOT NULL, body BLOB NOT NULL);"
+    "CREATE TABLE claimed(id INTEGER PRIMARY KEY, owner INTEGER NOT NULL, persistent INTEGER NOT NULL,"
+    "  backout_count INTEGER NOT NULL, md BLOB NOT NULL, body BLOB NOT NULL);"
+    "CREATE INDEX claimed_owner ON claimed(owner);"
     "CREATE TABLE owners(token INTEGER PRIMARY KEY, pid INTEGER NOT NULL,"
     "  start_time INTEGER NOT NULL);";
+
+// Message keys: 23 bits of queue id, 4 bits of inverted priority, 36 bits of
+// the queue's sequence number; ascending keys are delivery order.
+constexpr int kSeqBits = 36;
+constexpr int kPriorityShift = kSeqBits;
+constexpr int kQueueShift = kSeqBits + 4;
+
+std::int64_t MessageKey(std::int64_t queue_id, MQLONG priority, std::int64_t seq) {
+  return (queue_id << kQueueShift) | (static_cast<std::int64_t>(9 - priority) << kPriorityShift) |
+         (seq & ((std::int64_t{1} << kSeqBits) - 1));
+}
+std::int64_t QueueKeyLow(std::int64_t queue_id) { return queue_id << kQueueShift; }
+std::int64_t QueueKeyHigh(std::int64_t queue_id) { return QueueKeyLow(queue_id + 1) - 1; }
+
+// The ids sit inside the stored descriptor; matching reads them there.
+static_assert(offsetof(MQMD, MsgId) == 48 && offsetof(MQMD, CorrelId) == 72, "descriptor layout");
 
 std::filesystem::path DefaultFile() { return HomeDir() / "default"; }
 
@@ -140,13 +159,11 @@ std::int64_t QueueIdOf(SqliteDb& db, const std::string& qmgr, const std::string&
 
 // Statements choosing the next message: by match options (bit 0 msg id,
 // bit 1 correl id) and whether a browse cursor bounds them (bit 2).
-#define VEXAMQ_SEL                                                                         \
-  "SELECT id, priority, seq, persistent, backout_count, md, body FROM messages"            \
-  " WHERE queue_id = ?1 AND owner = 0"
-#define VEXAMQ_MID " AND msg_id = ?2"
-#define VEXAMQ_CID " AND correl_id = ?3"
-#define VEXAMQ_CUR " AND (priority < ?4 OR (priority = ?4 AND seq > ?5))"
-#define VEXAMQ_ORD " ORDER BY priority DESC, seq LIMIT 1"
+#define VEXAMQ_SEL "SELECT id, persistent, backout_count, md, body FROM messages WHERE id BETWEEN ?1 AND ?6"
+#define VEXAMQ_MID " AND substr(md, 49, 24) = ?2"
+#define VEXAMQ_CID " AND substr(md, 73, 24) = ?3"
+#define VEXAMQ_CUR " AND id > ?4"
+#define VEXAMQ_ORD " ORDER BY id LIMIT 1"
 const char* const kSelectNext[8] = {
     VEXAMQ_SEL VEXAMQ_ORD,
     VEXAMQ_SEL VEXAMQ_MID VEXAMQ_ORD,
@@ -164,14 +181,19 @@ const char* const kSelectNext[8] = {
 #undef VEXAMQ_ORD
 
 const char kInsertMessage[] =
-    "INSERT INTO messages(id, queue_id, priority, seq, persistent, owner, backout_count, msg_id, correl_id, md, body)"
-    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+    "INSERT INTO messages(id, persistent, backout_count, md, body) VALUES (?1, ?2, ?3, ?4, ?5)";
+const char kInsertClaimed[] =
+    "INSERT INTO claimed(id, owner, persistent, backout_count, md, body) VALUES (?1, ?6, ?2, ?3, ?4, ?5)";
+// Gives a connection's claimed messages back to their queues.
+const char kReturnClaimed[] =
+    "INSERT INTO messages(id, persistent, backout_count, md, body)"
+    " SELECT id, persistent, backout_count + 1, md, body FROM claimed WHERE owner = ?1";
+const char kDropClaimed[] = "DELETE FROM claimed WHERE owner = ?1";
 
 // A message as stored, with the keys that place it on its queue.
 struct StoredMessage {
-  std::int64_t id = 0;  // 0: let SQLite choose
+  std::int64_t id = 0;  // the message key, once known
   std::int64_t queue_id = 0;
-  std::int64_t seq = 0;
   std::int64_t backout_count = 0;
   MQMD md{MQMD_DEFAULT};
   std::vector<unsigned char> body;
@@ -288,8 +310,8 @@ class LocalConnection final : public Connection {
     }
     StoredMessage m;
     m.queue_id = queue.id;
-    m.seq = seq;
     m.md = md;
+    m.id = MessageKey(queue.id, md.Priority, seq);
     Insert(m, bytes, length, 0);
     txn.Commit();
   }
@@ -359,10 +381,10 @@ class LocalConnection final : public Connection {
         next_seq_[queue_id] = u.Int(0) - puts;
       }
       for (auto& m : pending_) {
-        m.seq = ++next_seq_[m.queue_id];
+        m.id = MessageKey(m.queue_id, m.md.Priority, ++next_seq_[m.queue_id]);
         Insert(m, m.body.data(), m.body.size(), 0);
       }
-      if (!claimed_.empty()) Stmt(*db_, "DELETE FROM messages WHERE owner = ?1").Bind(1, token_).Run();
+      if (!claimed_.empty()) Stmt(*db_, kDropClaimed).Bind(1, token_).Run();
       if (held_) {
         Stmt(*db_, "COMMIT").Run();
         EndHeld();
@@ -434,20 +456,16 @@ class LocalConnection final : public Connection {
     if (q.Int(0) + pending >= q.Int(1)) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
   }
 
+  // Inserts a message into `messages`, or into `claimed` for `owner`.
   void Insert(const StoredMessage& m, const void* body, std::size_t length, std::int64_t owner) {
-    Stmt s(*db_, kInsertMessage);
-    if (m.id != 0) s.Bind(1, m.id);
-    s.Bind(2, m.queue_id)
-        .Bind(3, m.md.Priority)
-        .Bind(4, m.seq)
-        .Bind(5, m.persistent() ? 1 : 0)
-        .Bind(6, owner)
-        .Bind(7, m.backout_count)
-        .BindBlob(8, m.md.MsgId, sizeof m.md.MsgId)
-        .BindBlob(9, m.md.CorrelId, sizeof m.md.CorrelId)
-        .BindBlob(10, &m.md, sizeof m.md)
-        .BindBlob(11, body, length)
-        .Run();
+    Stmt s(*db_, owner ? kInsertClaimed : kInsertMessage);
+    s.Bind(1, m.id)
+        .Bind(2, m.persistent() ? 1 : 0)
+        .Bind(3, m.backout_count)
+        .BindBlob(4, &m.md, sizeof m.md)
+        .BindBlob(5, body, length);
+    if (owner) s.Bind(6, owner);
+    s.Run();
   }
 
   // Reads the next message for `request` inside the current transaction.
@@ -455,20 +473,19 @@ class LocalConnection final : public Connection {
                   StoredMessage& m) {
     int variant = (request.match_msg_id ? 1 : 0) | (request.match_correl_id ? 2 : 0) | (bounded ? 4 : 0);
     Stmt q(*db_, kSelectNext[variant]);
-    q.Bind(1, queue.id);
+    q.Bind(1, QueueKeyLow(queue.id)).Bind(6, QueueKeyHigh(queue.id));
     if (request.match_msg_id) q.BindBlob(2, request.msg_id, sizeof request.msg_id);
     if (request.match_correl_id) q.BindBlob(3, request.correl_id, sizeof request.correl_id);
-    if (bounded) q.Bind(4, cursor.a).Bind(5, cursor.b);
+    if (bounded) q.Bind(4, cursor.a);
     if (!q.Step()) return false;
     m.id = q.Int(0);
     m.queue_id = queue.id;
-    m.seq = q.Int(2);
-    m.backout_count = q.Int(4);
+    m.backout_count = q.Int(2);
     std::memset(&m.md, 0, sizeof m.md);
-    std::memcpy(&m.md, q.Blob(5), std::min(q.Bytes(5), sizeof m.md));
-    m.md.Persistence = q.Int(3) ? MQPER_PERSISTENT : MQPER_NOT_PERSISTENT;
-    auto body = static_cast<const unsigned char*>(q.Blob(6));
-    m.body.assign(body, body + q.Bytes(6));
+    std::memcpy(&m.md, q.Blob(3), std::min(q.Bytes(3), sizeof m.md));
+    m.md.Persistence = q.Int(1) ? MQPER_PERSISTENT : MQPER_NOT_PERSISTENT;
+    auto body = static_cast<const unsigned char*>(q.Blob(4));
+    m.body.assign(body, body + q.Bytes(4));
     return true;
   }
 
@@ -493,8 +510,7 @@ class LocalConnection final : public Connection {
       const bool bounded = request.mode == GetMode::kBrowseNext && cursor.positioned;
       if (!SelectNext(queue, request, cursor, bounded, m)) return false;
       cursor.positioned = true;
-      cursor.a = m.md.Priority;
-      cursor.b = m.seq;
+      cursor.a = m.id;
       Deliver(std::move(m), result);
       return true;
     }
@@ -512,8 +528,9 @@ class LocalConnection final : public Connection {
       Deliver(m, result);
       if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
       if (if_persistent && m.persistent()) {
-        // Marking is not the final removal, so it need not reach the disk now.
-        Stmt(*db_, "UPDATE messages SET owner = ?2 WHERE id = ?1").Bind(1, m.id).Bind(2, token_).Run();
+        // Claiming is not the final removal, so it need not reach the disk now.
+        Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
+        Insert(m, m.body.data(), m.body.size(), token_);
         claimed_.push_back({queue.id, true});
       } else {
         Durability need = m.persistent() ? Durability::kFull : Durability::kNormal;
@@ -565,8 +582,8 @@ class LocalConnection final : public Connection {
     return true;
   }
 
-  // Commits the held transaction with its gets turned into owner marks: the
-  // deleted rows go back, marked as this connection's, exactly as they were.
+  // Commits the held transaction with its gets turned into claims: the
+  // deleted rows go to `claimed` under this connection's token, as they were.
   void PublishHeld() {
     if (!held_) return;
     std::vector<ClaimedGet> marked;
@@ -613,9 +630,8 @@ class LocalConnection final : public Connection {
         ++m.backout_count;
         Insert(m, m.body.data(), m.body.size(), 0);
       }
-      Stmt(*db_, "UPDATE messages SET owner = 0, backout_count = backout_count + 1 WHERE owner = ?1")
-          .Bind(1, token_)
-          .Run();
+      Stmt(*db_, kReturnClaimed).Bind(1, token_).Run();
+      Stmt(*db_, kDropClaimed).Bind(1, token_).Run();
       if (held_) {
         Stmt(*db_, "COMMIT").Run();
         EndHeld();
@@ -670,9 +686,8 @@ class LocalConnection final : public Connection {
     db_->SetDurability(Durability::kNormal);
     WriteTxn txn(*db_);
     for (std::int64_t token : dead) {
-      Stmt(*db_, "UPDATE messages SET owner = 0, backout_count = backout_count + 1 WHERE owner = ?1")
-          .Bind(1, token)
-          .Run();
+      Stmt(*db_, kReturnClaimed).Bind(1, token).Run();
+      Stmt(*db_, kDropClaimed).Bind(1, token).Run();
       Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token).Run();
     }
     txn.Commit();
@@ -687,7 +702,7 @@ class LocalConnection final : public Connection {
   std::map<std::int64_t, std::int64_t> pending_per_queue_;
   std::map<std::int64_t, std::int64_t> known_depth_;  // committed depth seen this unit of work
   std::map<std::int64_t, std::int64_t> next_seq_;
-  std::vector<ClaimedGet> claimed_;                  // gets published as owner marks
+  std::vector<ClaimedGet> claimed_;                  // gets published as claims
   std::vector<StoredMessage> held_gets_;             // gets deleted in the held transaction
   std::atomic<bool> held_ = false;  // also read by the flusher
   bool uow_broken_ = false;
@@ -821,8 +836,8 @@ void CreateQueueManager(const std::string& name, bool make_default) {
     db.Exec(kSchema);
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('name', ?1)").Bind(1, name).Run();
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('ccsid', 1208)").Run();
-    db.Exec("PRAGMA application_id=1448627537");
-    db.Exec("PRAGMA user_version=1");
+    db.Exec("PRAGMA application_id=1448627537");  // kApplicationId
+    db.Exec("PRAGMA user_version=2");             // kFormatVersion
     db.Exec("COMMIT");
   } catch (...) {
     std::filesystem::remove(tmp, ec);
@@ -899,7 +914,8 @@ void DeleteQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
   WriteTxn txn(*db);
   std::int64_t id = QueueIdOf(*db, qmgr, queue);
-  Stmt(*db, "DELETE FROM messages WHERE queue_id = ?1").Bind(1, id).Run();
+  Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, QueueKeyLow(id)).Bind(2, QueueKeyHigh(id)).Run();
+  Stmt(*db, "DELETE FROM claimed WHERE id BETWEEN ?1 AND ?2").Bind(1, QueueKeyLow(id)).Bind(2, QueueKeyHigh(id)).Run();
   Stmt(*db, "DELETE FROM queues WHERE id = ?1").Bind(1, id).Run();
   txn.Commit();
 }
@@ -936,7 +952,7 @@ std::int64_t ClearQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
   WriteTxn txn(*db);
   std::int64_t id = QueueIdOf(*db, qmgr, queue);
-  Stmt(*db, "DELETE FROM messages WHERE queue_id = ?1 AND owner = 0").Bind(1, id).Run();
+  Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, QueueKeyLow(id)).Bind(2, QueueKeyHigh(id)).Run();
   std::int64_t n = sqlite3_changes(db->handle());
   Stmt(*db, "UPDATE queues SET depth = depth - ?2 WHERE id = ?1").Bind(1, id).Bind(2, n).Run();
   txn.Commit();
