@@ -299,14 +299,18 @@ class LocalConnection final : public Connection {
     PublishHeld();
     db_->SetDurability(md.Persistence == MQPER_PERSISTENT ? Durability::kFull : Durability::kNormal);
     WriteTxn txn(*db_);
+    // A plain single-row UPDATE and a SELECT rather than UPDATE ... RETURNING:
+    // RETURNING makes SQLite open a statement journal on every put.
+    Stmt(*db_, "UPDATE queues SET depth = depth + 1, next_seq = next_seq + 1 WHERE id = ?1 AND depth < max_depth")
+        .Bind(1, queue.id)
+        .Run();
+    if (sqlite3_changes(db_->handle()) == 0) ThrowFullOrDeleted(queue);
     std::int64_t seq;
     {
-      Stmt u(*db_,
-             "UPDATE queues SET depth = depth + 1, next_seq = next_seq + 1"
-             " WHERE id = ?1 AND depth < max_depth RETURNING next_seq");
-      u.Bind(1, queue.id);
-      if (!u.Step()) ThrowFullOrDeleted(queue);
-      seq = u.Int(0);
+      Stmt q(*db_, "SELECT next_seq FROM queues WHERE id = ?1");
+      q.Bind(1, queue.id);
+      if (!q.Step()) ThrowFullOrDeleted(queue);
+      seq = q.Int(0);
     }
     StoredMessage m;
     m.queue_id = queue.id;
