@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include <vexamq/mqi.h>
 
+#include "compose/arena.h"
 #include "queue_environment.h"
 #include "run_fixture.h"
 
@@ -146,6 +148,57 @@ TEST_F(PutSession, MessageLengthSettlesAsTheScriptLeavesIt) {
     ASSERT_EQ(messages.size(), 1u) << c.name;
     EXPECT_EQ(messages[0].body.size(), c.length) << c.name;
   }
+}
+
+
+TEST_F(PutSession, WhatIsPutIsExactlyWhatWasComposed) {
+  const std::string include = ::testing::TempDir() + "put_include.txt";
+  {
+    std::FILE* f = std::fopen(include.c_str(), "wb");
+    std::fputs("  included line one\r\nincluded \x01" "00FF\x01 two\n", f);
+    std::fclose(f);
+  }
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string expected;  // the body's bytes
+  };
+  const Case cases[] = {
+      {"text and hexadecimal data after the descriptor",
+       "OPTIONS\nDELIMITER ++\nTESTSTART\nMQMD\nSTARTDATA\n  Hello ++00++ world  \nENDDATA\nTESTEND\n",
+       std::string("Hello \0 world", 13)},
+      {"STARTDATA 8 pads with blanks", "TESTSTART\nMQMD\nSTARTDATA 8\nABC\nENDDATA\nTESTEND\n", "ABC     "},
+      {"an included file, line by line",
+       "OPTIONS\nFILEDELIMITER ==\nTESTSTART\nMQMD\nSTARTDATA\n==" + include + "==\nENDDATA\nTESTEND\n",
+       std::string("included line oneincluded \0\xFF two", 32)},
+  };
+  for (const Case& c : cases) {
+    const testing::RunResult result = RunScript(c.script);
+    ASSERT_EQ(result.status, 0) << c.name << result.output;
+    const std::string composed(reinterpret_cast<const char*>(composition.messageBuffer.get()),
+                               static_cast<std::size_t>(composition.messageLength));
+    const auto messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u) << c.name;
+    EXPECT_EQ(messages[0].body, c.expected) << c.name;
+    EXPECT_EQ(messages[0].body, composed) << c.name;
+  }
+}
+
+TEST_F(PutSession, HeaderChainsTravelByteForByte) {
+  // An MQMDE and an MQDLH with their defaults, then the data: 72 + 172 + 4.
+  const testing::RunResult result =
+      RunScript("TESTSTART\nMQMD\nFORMAT MQHMDE\nMQMDE\nMQDLH\nSTARTDATA\ndata\nENDDATA\nTESTEND\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  const auto messages = TakeMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string& body = messages[0].body;
+  ASSERT_EQ(body.size(), 72u + 172u + 4u);
+  EXPECT_EQ(Field(messages[0].mqmd, offsetof(MQMD, Format), 8), "MQHMDE  ");
+  EXPECT_EQ(body.substr(0, 4), "MDE ");
+  EXPECT_EQ(LongField(body, offsetof(MQMDE, StrucLength)), 72);
+  EXPECT_EQ(body.substr(72, 4), "DLH ");
+  EXPECT_EQ(body.substr(72 + offsetof(MQDLH, Format), 8), "        ");
+  EXPECT_EQ(body.substr(244), "data");
 }
 
 }  // namespace
