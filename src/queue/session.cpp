@@ -144,23 +144,28 @@ std::int32_t CloseQueue() {
   return run.exitCode;
 }
 
+namespace {
+
+// Ends the unit of work with `call` (MQCMIT or MQBACK). Failure is a
+// completion code other than 0 with a reason other than 2012 (no unit of work
+// is possible here), and ends the run.
+void EndUnitOfWorkWith(void (*call)(MQHCONN, PMQLONG, PMQLONG), const char* failed, const char* done) {
+  call(session.hconn, &session.compCode, &session.reason);
+  if (Failed() && session.reason != MQRC_ENVIRONMENT_ERROR) {
+    Print(Level::Below2, failed, session.reason);
+    run.exitCode = 1;
+    EndRun(run.exitCode, run.runMode);
+  }
+  Print(Level::Below2, done, session.reason);
+}
+
+}  // namespace
+
 std::int32_t EndUnitOfWork() {
   if (settings.commitMQ) {
-    MQCMIT(session.hconn, &session.compCode, &session.reason);
-    if (Failed() && session.reason != MQRC_ENVIRONMENT_ERROR) {
-      Print(Level::Below2, "\nMQCMIT  failed, reason: %d\n", session.reason);
-      run.exitCode = 1;
-      EndRun(run.exitCode, run.runMode);
-    }
-    Print(Level::Below2, "\nMQCMIT reason code: %d\n", session.reason);
+    EndUnitOfWorkWith(MQCMIT, "\nMQCMIT  failed, reason: %d\n", "\nMQCMIT reason code: %d\n");
   } else if (settings.rollbackMQ) {
-    MQBACK(session.hconn, &session.compCode, &session.reason);
-    if (Failed() && session.reason != MQRC_ENVIRONMENT_ERROR) {
-      Print(Level::Below2, "\nMQBACK failed, reason: %d\n", session.reason);
-      run.exitCode = 1;
-      EndRun(run.exitCode, run.runMode);
-    }
-    Print(Level::Below2, "\nMQBACK reason code: %d\n", session.reason);
+    EndUnitOfWorkWith(MQBACK, "\nMQBACK failed, reason: %d\n", "\nMQBACK reason code: %d\n");
   }
   return run.exitCode;
 }
