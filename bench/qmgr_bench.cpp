@@ -1,7 +1,9 @@
 // Throughput of the queue manager through the public calls, next to the raw
 // floor of the same work: plain SQLite inserts and select-and-deletes with the
 // same durability (prepared statements, WAL), and the disk's write+fdatasync
-// rate. Ends with a table of our rate as a ratio of each floor.
+// rate. Ends with a table of our rate as a ratio of each floor (best of
+// QMGR_BENCH_ROUNDS interleaved rounds, default 3; QMGR_BENCH_SCALE scales
+// the iteration counts).
 //
 // Modes: non-persistent outside syncpoint, persistent outside syncpoint, and
 // persistent under syncpoint committing every 1,000 messages. 1 KiB messages.
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +57,9 @@ class RateRecorder {
   void Stop() {
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     double rate = static_cast<double>(state_.iterations()) / secs;
-    g_rates[key_] = rate;
+    // Rounds interleave ours and the floors; the best of each is kept, since
+    // a shared disk only ever makes a run slower.
+    g_rates[key_] = std::max(g_rates[key_], rate);
     state_.counters["ops_per_s"] = rate;
   }
 
@@ -277,26 +282,30 @@ void BM_WriteFdatasync(benchmark::State& state) {
 std::int64_t Iterations(Mode mode) {
   const char* scale = std::getenv("QMGR_BENCH_SCALE");
   double f = scale ? std::atof(scale) : 1.0;
-  return static_cast<std::int64_t>((mode == kPersistent ? 1000 : 20000) * (f > 0 ? f : 1.0));
+  return static_cast<std::int64_t>((mode == kPersistent ? 600 : 10000) * (f > 0 ? f : 1.0));
 }
 
 void Register() {
-  for (Mode mode : {kNonPersistent, kPersistent, kSyncpoint}) {
-    using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> runs[] = {
-        {"ApiPut", BM_ApiPut}, {"RawInsert", BM_RawInsert}, {"ApiGet", BM_ApiGet}, {"RawSelectDelete", BM_RawSelectDelete}};
-    for (auto [name, fn] : runs) {
-      benchmark::RegisterBenchmark((std::string(name) + "/" + kModeNames[mode]).c_str(), fn)
-          ->Arg(mode)
-          ->Iterations(Iterations(mode))
-          ->UseRealTime()
-          ->Unit(benchmark::kMicrosecond);
+  const int rounds = std::getenv("QMGR_BENCH_ROUNDS") ? std::max(1, std::atoi(std::getenv("QMGR_BENCH_ROUNDS"))) : 3;
+  for (int round = 0; round < rounds; ++round) {
+    std::string suffix = "/round:" + std::to_string(round);
+    for (Mode mode : {kNonPersistent, kPersistent, kSyncpoint}) {
+      using Fn = void (*)(benchmark::State&);
+      const std::pair<const char*, Fn> runs[] = {
+          {"ApiPut", BM_ApiPut}, {"RawInsert", BM_RawInsert}, {"ApiGet", BM_ApiGet}, {"RawSelectDelete", BM_RawSelectDelete}};
+      for (auto [name, fn] : runs) {
+        benchmark::RegisterBenchmark((std::string(name) + "/" + kModeNames[mode] + suffix).c_str(), fn)
+            ->Arg(mode)
+            ->Iterations(Iterations(mode))
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+      }
     }
+    benchmark::RegisterBenchmark(("WriteFdatasync" + suffix).c_str(), BM_WriteFdatasync)
+        ->Iterations(Iterations(kPersistent))
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
   }
-  benchmark::RegisterBenchmark("WriteFdatasync", BM_WriteFdatasync)
-      ->Iterations(Iterations(kPersistent))
-      ->UseRealTime()
-      ->Unit(benchmark::kMicrosecond);
 }
 
 void PrintRatios() {
