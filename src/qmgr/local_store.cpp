@@ -835,6 +835,9 @@ void CreateQueueManager(const std::string& name, bool make_default) {
   tmp += ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(RandomToken());
   try {
     SqliteDb db(tmp, true);
+    // A 1 KiB message with its descriptor is about 1.4 KiB: 8 KiB pages hold
+    // five such rows where 4 KiB pages hold two and waste a third of the page.
+    db.Exec("PRAGMA page_size=8192");
     db.Exec("PRAGMA journal_mode=WAL");
     db.Exec("BEGIN");
     db.Exec(kSchema);
