@@ -1,14 +1,18 @@
 // The local backend: queue managers as SQLite databases (WAL mode) shared by
 // every process on the machine, plus the administration functions.
 //
-// Layout: table `queues` (attributes, the committed depth, the next sequence
-// number), table `messages` (one row per available message: the stored
-// version-2 descriptor and the body), table `claimed` (messages got under a
-// unit of work that is not finished, by owner) and table `owners` (one row
-// per live connection, with its process). A message's rowid is its place in
-// delivery order -- queue, then priority, then sequence (MessageKey) -- so
-// the next message is the first row of the queue's key range and no
-// secondary index has to be kept up to date.
+// Layout: table `queues` (attributes), table `messages` (one row per
+// available message: the stored version-2 descriptor and the body), table
+// `claimed` (messages got under a unit of work that is not finished, by
+// owner) and table `owners` (one row per live connection, with its process).
+// A message's rowid is its place in delivery order -- queue, then priority,
+// then sequence (MessageKey) -- so the next message is the first row of the
+// queue's key range and no secondary index has to be kept up to date. Each
+// queue's range is closed by two counter rows: the head row counts messages
+// removed, the tail row counts messages added and holds the next sequence
+// number. A get updates the head row, which usually shares its page with
+// the message taken, and a put the tail row, which usually shares its page
+// with the message added; depth is added minus removed.
 //
 // Units of work: puts under syncpoint stay in the connection's memory until
 // commit, so uncommitted puts can never be seen and vanish with a dead
@@ -56,17 +60,19 @@ namespace vexamq {
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x56584D51;  // "VXMQ"
-constexpr std::int64_t kFormatVersion = 2;  // also written literally in CreateQueueManager
+constexpr std::int64_t kFormatVersion = 4;  // also written literally in CreateQueueManager
 
 const char kSchema[] =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
+    // AUTOINCREMENT: a deleted queue's id (and key range) is never reused,
+    // so a handle still open on it cannot reach a new queue.
     "CREATE TABLE queues("
-    "  id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE,"
     "  max_depth INTEGER NOT NULL, max_msg_length INTEGER NOT NULL,"
-    "  def_persistence INTEGER NOT NULL, def_priority INTEGER NOT NULL,"
-    "  depth INTEGER NOT NULL DEFAULT 0, next_seq INTEGER NOT NULL DEFAULT 0);"
+    "  def_persistence INTEGER NOT NULL, def_priority INTEGER NOT NULL);"
     "CREATE TABLE messages(id INTEGER PRIMARY KEY, persistent INTEGER NOT NULL,"
-    "  backout_count INTEGER NOT NULL, md BLOB NOT NULL, body BLOB NOT NULL);"
+    "  backout_count INTEGER NOT NULL, md BLOB NOT NULL, body BLOB NOT NULL,"
+    "  tally INTEGER, next_seq INTEGER);"
     "CREATE TABLE claimed(id INTEGER PRIMARY KEY, owner INTEGER NOT NULL, persistent INTEGER NOT NULL,"
     "  backout_count INTEGER NOT NULL, md BLOB NOT NULL, body BLOB NOT NULL);"
     "CREATE INDEX claimed_owner ON claimed(owner);"
@@ -83,11 +89,70 @@ std::int64_t MessageKey(std::int64_t queue_id, MQLONG priority, std::int64_t seq
   return (queue_id << kQueueShift) | (static_cast<std::int64_t>(9 - priority) << kPriorityShift) |
          (seq & ((std::int64_t{1} << kSeqBits) - 1));
 }
-std::int64_t QueueKeyLow(std::int64_t queue_id) { return queue_id << kQueueShift; }
-std::int64_t QueueKeyHigh(std::int64_t queue_id) { return QueueKeyLow(queue_id + 1) - 1; }
+// The counter rows closing a queue's key range; messages lie strictly between.
+std::int64_t HeadKey(std::int64_t queue_id) { return queue_id << kQueueShift; }
+std::int64_t TailKey(std::int64_t queue_id) { return HeadKey(queue_id + 1) - 1; }
+
+const char kReadDepth[] =
+    "SELECT (SELECT tally FROM messages WHERE id = ?2) - (SELECT tally FROM messages WHERE id = ?1)";
+const char kAddRemoved[] = "UPDATE messages SET tally = tally + ?2 WHERE id = ?1";
+
+// Committed depth of a queue; -1 when the queue is gone.
+std::int64_t ReadDepth(SqliteDb& db, std::int64_t queue_id) {
+  Stmt q(db, kReadDepth);
+  q.Bind(1, HeadKey(queue_id)).Bind(2, TailKey(queue_id));
+  if (!q.Step() || q.IsNull(0)) return -1;
+  return q.Int(0);
+}
 
 // The ids sit inside the stored descriptor; matching reads them there.
 static_assert(offsetof(MQMD, MsgId) == 48 && offsetof(MQMD, CorrelId) == 72, "descriptor layout");
+
+// Stored descriptors: the first 96 bytes (up to and including CorrelId, which
+// matching reads in place) as they are, the rest -- mostly blank or zero
+// names, tokens and ids -- run-length coded: 0xFF, byte, count stands for
+// `count` copies of `byte`; any other byte stands for itself. This keeps a
+// 1 KiB message's row small enough for three to a page.
+constexpr std::size_t kPlainPrefix = offsetof(MQMD, CorrelId) + sizeof(MQBYTE24);
+
+std::string PackDescriptor(const MQMD& md) {
+  auto p = reinterpret_cast<const unsigned char*>(&md);
+  std::string out(reinterpret_cast<const char*>(p), kPlainPrefix);
+  for (std::size_t i = kPlainPrefix; i < sizeof md;) {
+    std::size_t run = 1;
+    while (i + run < sizeof md && p[i + run] == p[i] && run < 255) ++run;
+    if (run >= 3 || p[i] == 0xFF) {
+      out += static_cast<char>(0xFF);
+      out += static_cast<char>(p[i]);
+      out += static_cast<char>(run);
+    } else {
+      out.append(reinterpret_cast<const char*>(p + i), run);
+    }
+    i += run;
+  }
+  return out;
+}
+
+// Inverse of PackDescriptor; a malformed record is reported, never overrun.
+void UnpackDescriptor(const void* data, std::size_t n, MQMD& md) {
+  auto in = static_cast<const unsigned char*>(data);
+  auto out = reinterpret_cast<unsigned char*>(&md);
+  if (n < kPlainPrefix) throw MqError(MQRC_OBJECT_DAMAGED, "stored descriptor too short");
+  std::memcpy(out, in, kPlainPrefix);
+  std::size_t o = kPlainPrefix;
+  for (std::size_t i = kPlainPrefix; i < n;) {
+    if (in[i] != 0xFF) {
+      if (o >= sizeof md) break;
+      out[o++] = in[i++];
+      continue;
+    }
+    if (i + 2 >= n || o + in[i + 2] > sizeof md) break;
+    std::memset(out + o, in[i + 1], in[i + 2]);
+    o += in[i + 2];
+    i += 3;
+  }
+  if (o != sizeof md) throw MqError(MQRC_OBJECT_DAMAGED, "stored descriptor is damaged");
+}
 
 std::filesystem::path DefaultFile() { return HomeDir() / "default"; }
 
@@ -301,14 +366,18 @@ class LocalConnection final : public Connection {
     WriteTxn txn(*db_);
     // A plain single-row UPDATE and a SELECT rather than UPDATE ... RETURNING:
     // RETURNING makes SQLite open a statement journal on every put.
-    Stmt(*db_, "UPDATE queues SET depth = depth + 1, next_seq = next_seq + 1 WHERE id = ?1 AND depth < max_depth")
-        .Bind(1, queue.id)
+    Stmt(*db_,
+         "UPDATE messages SET tally = tally + 1, next_seq = next_seq + 1"
+         " WHERE id = ?2 AND tally - (SELECT tally FROM messages WHERE id = ?1) < ?3")
+        .Bind(1, HeadKey(queue.id))
+        .Bind(2, TailKey(queue.id))
+        .Bind(3, queue.max_depth)
         .Run();
     if (sqlite3_changes(db_->handle()) == 0) ThrowFullOrDeleted(queue);
     std::int64_t seq;
     {
-      Stmt q(*db_, "SELECT next_seq FROM queues WHERE id = ?1");
-      q.Bind(1, queue.id);
+      Stmt q(*db_, "SELECT next_seq FROM messages WHERE id = ?1");
+      q.Bind(1, TailKey(queue.id));
       if (!q.Step()) ThrowFullOrDeleted(queue);
       seq = q.Int(0);
     }
@@ -375,14 +444,17 @@ class LocalConnection final : public Connection {
       for (auto& [queue_id, n] : pending_per_queue_) gets.emplace(queue_id, 0);
       for (auto [queue_id, got] : gets) {
         std::int64_t puts = pending_per_queue_.count(queue_id) ? pending_per_queue_[queue_id] : 0;
-        Stmt u(*db_,
-               "UPDATE queues SET depth = depth + ?2 - ?3, next_seq = next_seq + ?2 WHERE id = ?1 RETURNING next_seq");
-        u.Bind(1, queue_id).Bind(2, puts).Bind(3, got);
-        if (!u.Step()) {
-          if (puts > 0) throw MqError(MQRC_BACKED_OUT, "a queue of the unit of work was deleted");
-          continue;
-        }
-        next_seq_[queue_id] = u.Int(0) - puts;
+        if (got > 0) Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, got).Run();
+        if (puts == 0) continue;
+        Stmt(*db_, "UPDATE messages SET tally = tally + ?2, next_seq = next_seq + ?2 WHERE id = ?1")
+            .Bind(1, TailKey(queue_id))
+            .Bind(2, puts)
+            .Run();
+        if (sqlite3_changes(db_->handle()) == 0) throw MqError(MQRC_BACKED_OUT, "a queue of the unit of work was deleted");
+        Stmt q(*db_, "SELECT next_seq FROM messages WHERE id = ?1");
+        q.Bind(1, TailKey(queue_id));
+        if (!q.Step()) throw MqError(MQRC_BACKED_OUT, "a queue of the unit of work was deleted");
+        next_seq_[queue_id] = q.Int(0) - puts;
       }
       for (auto& m : pending_) {
         m.id = MessageKey(m.queue_id, m.md.Priority, ++next_seq_[m.queue_id]);
@@ -440,8 +512,8 @@ class LocalConnection final : public Connection {
   }
 
   [[noreturn]] void ThrowFullOrDeleted(const QueueInfo& queue) {
-    Stmt q(*db_, "SELECT 1 FROM queues WHERE id = ?1");
-    q.Bind(1, queue.id);
+    Stmt q(*db_, "SELECT 1 FROM messages WHERE id = ?1");
+    q.Bind(1, TailKey(queue.id));
     if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
     throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
   }
@@ -453,20 +525,20 @@ class LocalConnection final : public Connection {
     std::int64_t pending = pending_per_queue_[queue.id];
     auto known = known_depth_.find(queue.id);
     if (known != known_depth_.end() && known->second + pending < queue.max_depth) return;
-    Stmt q(*db_, "SELECT depth, max_depth FROM queues WHERE id = ?1");
-    q.Bind(1, queue.id);
-    if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
-    known_depth_[queue.id] = q.Int(0);
-    if (q.Int(0) + pending >= q.Int(1)) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
+    std::int64_t depth = ReadDepth(*db_, queue.id);
+    if (depth < 0) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+    known_depth_[queue.id] = depth;
+    if (depth + pending >= queue.max_depth) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
   }
 
   // Inserts a message into `messages`, or into `claimed` for `owner`.
   void Insert(const StoredMessage& m, const void* body, std::size_t length, std::int64_t owner) {
+    const std::string md = PackDescriptor(m.md);
     Stmt s(*db_, owner ? kInsertClaimed : kInsertMessage);
     s.Bind(1, m.id)
         .Bind(2, m.persistent() ? 1 : 0)
         .Bind(3, m.backout_count)
-        .BindBlob(4, &m.md, sizeof m.md)
+        .BindBlob(4, md.data(), md.size())
         .BindBlob(5, body, length);
     if (owner) s.Bind(6, owner);
     s.Run();
@@ -477,7 +549,7 @@ class LocalConnection final : public Connection {
                   StoredMessage& m) {
     int variant = (request.match_msg_id ? 1 : 0) | (request.match_correl_id ? 2 : 0) | (bounded ? 4 : 0);
     Stmt q(*db_, kSelectNext[variant]);
-    q.Bind(1, QueueKeyLow(queue.id)).Bind(6, QueueKeyHigh(queue.id));
+    q.Bind(1, HeadKey(queue.id) + 1).Bind(6, TailKey(queue.id) - 1);
     if (request.match_msg_id) q.BindBlob(2, request.msg_id, sizeof request.msg_id);
     if (request.match_correl_id) q.BindBlob(3, request.correl_id, sizeof request.correl_id);
     if (bounded) q.Bind(4, cursor.a);
@@ -485,8 +557,7 @@ class LocalConnection final : public Connection {
     m.id = q.Int(0);
     m.queue_id = queue.id;
     m.backout_count = q.Int(2);
-    std::memset(&m.md, 0, sizeof m.md);
-    std::memcpy(&m.md, q.Blob(3), std::min(q.Bytes(3), sizeof m.md));
+    UnpackDescriptor(q.Blob(3), q.Bytes(3), m.md);
     m.md.Persistence = q.Int(1) ? MQPER_PERSISTENT : MQPER_NOT_PERSISTENT;
     auto body = static_cast<const unsigned char*>(q.Blob(4));
     m.body.assign(body, body + q.Bytes(4));
@@ -544,7 +615,7 @@ class LocalConnection final : public Connection {
           continue;
         }
         Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
-        Stmt(*db_, "UPDATE queues SET depth = depth - 1 WHERE id = ?1").Bind(1, queue.id).Run();
+        Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue.id)).Bind(2, 1).Run();
       }
       txn.Commit();
       result.removed = true;
@@ -835,16 +906,14 @@ void CreateQueueManager(const std::string& name, bool make_default) {
   tmp += ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(RandomToken());
   try {
     SqliteDb db(tmp, true);
-    // A 1 KiB message with its descriptor is about 1.4 KiB: 8 KiB pages hold
-    // five such rows where 4 KiB pages hold two and waste a third of the page.
-    db.Exec("PRAGMA page_size=8192");
+    db.Exec("PRAGMA page_size=4096");
     db.Exec("PRAGMA journal_mode=WAL");
     db.Exec("BEGIN");
     db.Exec(kSchema);
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('name', ?1)").Bind(1, name).Run();
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('ccsid', 1208)").Run();
     db.Exec("PRAGMA application_id=1448627537");  // kApplicationId
-    db.Exec("PRAGMA user_version=2");             // kFormatVersion
+    db.Exec("PRAGMA user_version=4");             // kFormatVersion
     db.Exec("COMMIT");
   } catch (...) {
     std::filesystem::remove(tmp, ec);
@@ -914,6 +983,15 @@ void DefineQueue(const std::string& qmgr, const QueueInfo& attrs) {
       .Bind(4, attrs.def_persistence)
       .Bind(5, attrs.def_priority)
       .Run();
+  std::int64_t id = sqlite3_last_insert_rowid(db->handle());
+  if (id >= (std::int64_t{1} << (63 - kQueueShift)) - 1)
+    throw MqError(MQRC_RESOURCE_PROBLEM, "no more queue ids on queue manager '" + qmgr + "'");
+  Stmt(*db,
+       "INSERT INTO messages(id, persistent, backout_count, md, body, tally, next_seq)"
+       " VALUES (?1, 0, 0, x'', x'', 0, NULL), (?2, 0, 0, x'', x'', 0, 0)")
+      .Bind(1, HeadKey(id))
+      .Bind(2, TailKey(id))
+      .Run();
   txn.Commit();
 }
 
@@ -921,8 +999,8 @@ void DeleteQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
   WriteTxn txn(*db);
   std::int64_t id = QueueIdOf(*db, qmgr, queue);
-  Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, QueueKeyLow(id)).Bind(2, QueueKeyHigh(id)).Run();
-  Stmt(*db, "DELETE FROM claimed WHERE id BETWEEN ?1 AND ?2").Bind(1, QueueKeyLow(id)).Bind(2, QueueKeyHigh(id)).Run();
+  Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+  Stmt(*db, "DELETE FROM claimed WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
   Stmt(*db, "DELETE FROM queues WHERE id = ?1").Bind(1, id).Run();
   txn.Commit();
 }
@@ -930,7 +1008,7 @@ void DeleteQueue(const std::string& qmgr, const std::string& queue) {
 std::vector<QueueEntry> ListQueues(const std::string& qmgr) {
   auto db = OpenQueueManagerDb(qmgr);
   Stmt q(*db,
-         "SELECT name, id, max_depth, max_msg_length, def_persistence, def_priority, depth"
+         "SELECT name, id, max_depth, max_msg_length, def_persistence, def_priority"
          " FROM queues ORDER BY name");
   std::vector<QueueEntry> out;
   while (q.Step()) {
@@ -941,7 +1019,7 @@ std::vector<QueueEntry> ListQueues(const std::string& qmgr) {
     e.info.max_msg_length = static_cast<MQLONG>(q.Int(3));
     e.info.def_persistence = static_cast<MQLONG>(q.Int(4));
     e.info.def_priority = static_cast<MQLONG>(q.Int(5));
-    e.depth = q.Int(6);
+    e.depth = ReadDepth(*db, e.info.id);
     out.push_back(std::move(e));
   }
   return out;
@@ -950,18 +1028,16 @@ std::vector<QueueEntry> ListQueues(const std::string& qmgr) {
 std::int64_t QueueDepth(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
   std::int64_t id = QueueIdOf(*db, qmgr, queue);
-  Stmt q(*db, "SELECT depth FROM queues WHERE id = ?1");
-  q.Bind(1, id);
-  return q.Step() ? q.Int(0) : 0;
+  return std::max<std::int64_t>(ReadDepth(*db, id), 0);
 }
 
 std::int64_t ClearQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
   WriteTxn txn(*db);
   std::int64_t id = QueueIdOf(*db, qmgr, queue);
-  Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, QueueKeyLow(id)).Bind(2, QueueKeyHigh(id)).Run();
+  Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id) + 1).Bind(2, TailKey(id) - 1).Run();
   std::int64_t n = sqlite3_changes(db->handle());
-  Stmt(*db, "UPDATE queues SET depth = depth - ?2 WHERE id = ?1").Bind(1, id).Bind(2, n).Run();
+  Stmt(*db, kAddRemoved).Bind(1, HeadKey(id)).Bind(2, n).Run();
   txn.Commit();
   return n;
 }

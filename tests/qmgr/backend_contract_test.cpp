@@ -69,13 +69,28 @@ TEST_P(BackendContract, StoresDescriptorAndBodyExactly) {
   QueueInfo q = c->OpenQueue("Q1");
   std::string big(1 << 20, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
-  MQMD md = Md(3, 'C');
-  std::memcpy(md.ApplIdentityData, "with \0 bytes", 12);
-  for (const std::string& body : {std::string(), std::string("\0\1\2", 3), big}) {
-    PutText(*c, q, body, md);
-    MQMD got;
-    EXPECT_EQ(Take(*c, q, {}, &got), body);
-    EXPECT_EQ(std::memcmp(&got, &md, sizeof md), 0) << "descriptor changed in storage";
+  // Descriptors of every texture: typical, runs of the coding's escape byte,
+  // and noise.
+  MQMD typical = Md(3, 'C');
+  std::memcpy(typical.ApplIdentityData, "with \0 bytes", 12);
+  MQMD escapes = Md(5, 'E');
+  std::memset(reinterpret_cast<unsigned char*>(&escapes) + 96, 0xFF, sizeof escapes - 96);
+  escapes.ReplyToQ[7] = '\x01';
+  MQMD noise = Md(7, 'N');
+  std::uint32_t x = 12345;
+  for (std::size_t i = 96; i < sizeof noise; ++i) {
+    x = x * 1103515245 + 12345;
+    reinterpret_cast<unsigned char*>(&noise)[i] = static_cast<unsigned char>(x >> 24);
+  }
+  noise.Priority = 7;
+  for (const MQMD& md : {typical, escapes, noise}) {
+    for (const std::string& body : {std::string(), std::string("\0\1\2", 3), big}) {
+      PutText(*c, q, body, md);
+      MQMD got;
+      EXPECT_EQ(Take(*c, q, {}, &got), body);
+      got.BackoutCount = md.BackoutCount;  // kept apart from the stored descriptor
+      EXPECT_EQ(std::memcmp(&got, &md, sizeof md), 0) << "descriptor changed in storage";
+    }
   }
 }
 
