@@ -374,18 +374,18 @@ class LocalConnection final : public Connection {
         .Bind(3, queue.max_depth)
         .Run();
     if (sqlite3_changes(db_->handle()) == 0) ThrowFullOrDeleted(queue);
-    std::int64_t seq;
-    {
-      Stmt q(*db_, "SELECT next_seq FROM messages WHERE id = ?1");
-      q.Bind(1, TailKey(queue.id));
-      if (!q.Step()) ThrowFullOrDeleted(queue);
-      seq = q.Int(0);
-    }
-    StoredMessage m;
-    m.queue_id = queue.id;
-    m.md = md;
-    m.id = MessageKey(queue.id, md.Priority, seq);
-    Insert(m, bytes, length, 0);
+    // The key is completed from the tail row's sequence inside the INSERT,
+    // which saves a statement per put.
+    const std::string packed = PackDescriptor(md);
+    Stmt(*db_,
+         "INSERT INTO messages(id, persistent, backout_count, md, body)"
+         " VALUES ((SELECT ?1 + next_seq FROM messages WHERE id = ?6), ?2, 0, ?4, ?5)")
+        .Bind(1, MessageKey(queue.id, md.Priority, 0))
+        .Bind(2, md.Persistence == MQPER_PERSISTENT ? 1 : 0)
+        .BindBlob(4, packed.data(), packed.size())
+        .BindBlob(5, bytes, length)
+        .Bind(6, TailKey(queue.id))
+        .Run();
     txn.Commit();
   }
 
