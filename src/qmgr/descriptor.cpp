@@ -106,13 +106,16 @@ void CompleteForPut(MQMD& md, MQLONG options, const QueueInfo& queue, const std:
   clock_gettime(CLOCK_REALTIME, &ts);
   tm utc{};
   gmtime_r(&ts.tv_sec, &utc);
-  char date[16], time_buf[16];
-  std::snprintf(date, sizeof date, "%04d%02d%02d", (utc.tm_year + 1900) % 10000, (utc.tm_mon + 1) % 100,
-                utc.tm_mday % 100);
-  std::snprintf(time_buf, sizeof time_buf, "%02d%02d%02d%02d", utc.tm_hour % 100, utc.tm_min % 100,
-                utc.tm_sec % 100, static_cast<int>(ts.tv_nsec / 10000000) % 100);
-  std::memcpy(md.PutDate, date, 8);
-  std::memcpy(md.PutTime, time_buf, 8);
+  auto digits = [](char* out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
+  };
+  digits(md.PutDate, utc.tm_year + 1900, 4);
+  digits(md.PutDate + 4, utc.tm_mon + 1, 2);
+  digits(md.PutDate + 6, utc.tm_mday, 2);
+  digits(md.PutTime, utc.tm_hour, 2);
+  digits(md.PutTime + 2, utc.tm_min, 2);
+  digits(md.PutTime + 4, utc.tm_sec, 2);
+  digits(md.PutTime + 6, static_cast<int>(ts.tv_nsec / 10000000), 2);
   std::memset(md.ApplOriginData, ' ', sizeof md.ApplOriginData);
 }
 
