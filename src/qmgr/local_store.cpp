@@ -19,9 +19,9 @@
 // process. A get under syncpoint deletes its row inside a write transaction
 // that the connection keeps open while it keeps working (so a loop of gets
 // and a commit is one transaction); when the connection idles or does
-// anything else, that transaction is published with the rows put back
-// moved to `claimed` under the connection's owner token, which keeps them out
-// of everyone's view. Commit deletes claimed rows, backout moves them back.
+// anything else, that transaction is published with its rows moved to
+// `claimed` under the connection's owner token, which keeps them out of
+// everyone's view (and in the depth until commit). Commit deletes claimed rows, backout moves them back.
 // Rows claimed by a connection whose process died are given back by
 // whichever connection notices first; a transaction still open when its
 // process dies is simply discarded by SQLite.
