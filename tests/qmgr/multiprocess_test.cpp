@@ -109,6 +109,10 @@ TEST_F(MultiProcessTest, WaitingGetIsWokenByAPutInAnotherProcess) {
 
 TEST_F(MultiProcessTest, UnitOfWorkIsInvisibleToOtherProcessesUntilCommit) {
   Signal done_putting, checked, committed;
+  // The message the worker takes under syncpoint is there before it starts.
+  MQHCONN hc = Connect();
+  MQHOBJ q2_out = Open(hc, "Q2", MQOO_OUTPUT);
+  ASSERT_EQ(Put(hc, q2_out, "taken"), kOk);
   Child worker([&] {
     MQHCONN hc = Connect();
     MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
@@ -122,9 +126,6 @@ TEST_F(MultiProcessTest, UnitOfWorkIsInvisibleToOtherProcessesUntilCommit) {
     committed.Send();
     return ok;
   });
-  MQHCONN hc = Connect();
-  MQHOBJ q2_out = Open(hc, "Q2", MQOO_OUTPUT);
-  ASSERT_EQ(Put(hc, q2_out, "taken"), kOk);
   ASSERT_TRUE(done_putting.Receive());
   MQHOBJ q1 = Open(hc, "Q1", MQOO_INPUT_SHARED | MQOO_BROWSE);
   MQHOBJ q2 = Open(hc, "Q2", MQOO_INPUT_SHARED);
