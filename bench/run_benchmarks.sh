@@ -5,7 +5,11 @@
 #              starts with the same libraries linked (target: at most 2x);
 #   put rate   DUPLICATE 100000 of a 1 KiB message to a non-persistent queue,
 #              against the queue manager's own put rate from qmgr_bench
-#              (target: at least 0.8).
+#              (target: at least 0.8);
+#   whole run  composing 64 MiB of hexadecimal text and putting the 32 MiB
+#              message to a non-persistent queue, against xxd -r -p decoding
+#              the same text (target: at most 0.5 of xxd's time).
+# (bench/compose.sh measures composition alone and its peak memory.)
 # Usage: bench/run_benchmarks.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,4 +55,21 @@ import sys
 ours, floor = float(sys.argv[1]), float(sys.argv[2])
 ratio = ours / floor if floor else float("nan")
 print(f"vexaput {ours:,.0f} puts/s, queue manager API {floor:,.0f} puts/s, ratio {ratio:.2f} (target >= 0.8)")
+PY
+
+echo "== whole run: compose 64 MiB of hex and put it, against xxd -r -p"
+head -c $((32 * 1024 * 1024)) /dev/urandom | xxd -p -c 32 >"$work/hex.txt"
+{
+  printf 'OPTIONS\nMESSAGELENGTH %d\nTESTSTART\nMQMD\nSTARTDATA\n\001\n' $((32 * 1024 * 1024))
+  cat "$work/hex.txt"
+  printf '\001\nENDDATA\nTESTEND\n'
+} >"$work/hex.script"
+hyperfine -N --warmup 1 --runs 5 --export-json "$work/whole.json" \
+  --prepare "$bin/vexaqm clear BENCH Q" \
+  "xxd -r -p $work/hex.txt" "$bin/vexaput Q BENCH $work/hex.script" >/dev/null
+python3 - "$work/whole.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+xxd, put = r[0]["mean"], r[1]["mean"]
+print(f"xxd -r -p {xxd*1e3:.0f} ms, vexaput compose and put {put*1e3:.0f} ms, ratio {put/xxd:.2f} (target <= 0.5)")
 PY

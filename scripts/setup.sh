@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs whatever this project needs that the machine lacks (Debian
 # packages), then configures and builds the program in build/.
-# Usage: scripts/setup.sh [extra cmake arguments]
+# Usage: scripts/setup.sh [--quiet] [target ...]   (default: every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+quiet=false
+if [ "${1:-}" = "--quiet" ]; then
+  quiet=true
+  shift
+fi
 
 packages=(g++ cmake make libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev xxd)
 missing=()
@@ -18,5 +24,13 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build build -j"$(nproc)" "${targets[@]}"; } >"$log" 2>&1; then
+  cat "$log"
+  echo "Build failed." >&2
+  exit 1
+fi
+$quiet || cat "$log"
