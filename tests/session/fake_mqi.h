@@ -1,0 +1,32 @@
+// A scripted stand-in for the queue manager: the eight calls answer what a
+// test tells them to and record what they were given.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <vexamq/mqi.h>
+
+namespace vexa::testing {
+
+struct Answer {
+  MQLONG compCode = MQCC_OK;
+  MQLONG reason = MQRC_NONE;
+};
+
+struct FakeQueueManager {
+  Answer conn, open, close, cmit, back, disc;
+  Answer put;                  // the answer of the put numbered failingPut (from 1)
+  int failingPut = 0;          // 0: every put succeeds
+  std::string openedName;      // written into ObjectName by MQOPEN when not empty
+  std::vector<std::string> calls;     // "MQCONN", "MQOPEN", ... in order
+  std::vector<std::string> putBodies; // the bytes of each put
+  std::vector<std::string> putMsgIds; // the MsgId each put was given
+  MQLONG openOptions = -1;
+  MQLONG putOptions = -1;
+};
+
+// The fake's state; tests reset it with `fake = FakeQueueManager{}`.
+extern FakeQueueManager fake;
+
+}  // namespace vexa::testing
