@@ -103,5 +103,17 @@ TEST(SessionOutcomes, RepeatedPutsPassTheDescriptorAsThePreviousPutLeftIt) {
   EXPECT_EQ(fake.openOptions, 2064);
 }
 
+
+TEST(SessionOutcomes, TheShownMessageStopsAtTheMessagesEnd) {
+  // A message with no zero byte that fills its buffer exactly: the text shown
+  // must end with the message, not run on past the buffer.
+  fake = testing::FakeQueueManager{};
+  const testing::RunResult result =
+      RunScript("OPTIONS\nMESSAGELENGTH 3\nTESTSTART\nMQMD\nSTARTDATA\nabc\nENDDATA\nTESTEND\n");
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("\nMessage data:\tabc\nMQPUT  reason code: 0\n"), std::string::npos) << result.output;
+  EXPECT_EQ(fake.putBodies, (std::vector<std::string>{"abc"}));
+}
+
 }  // namespace
 }  // namespace vexa
