@@ -7,12 +7,19 @@
 // owner) and table `owners` (one row per live connection, with its process).
 // A message's rowid is its place in delivery order -- queue, then priority,
 // then sequence (MessageKey) -- so the next message is the first row of the
-// queue's key range and no secondary index has to be kept up to date. Each
-// queue's range is closed by two counter rows: the head row counts messages
-// removed, the tail row counts messages added and holds the next sequence
-// number. A get updates the head row, which usually shares its page with
-// the message taken, and a put the tail row, which usually shares its page
-// with the message added; depth is added minus removed.
+// queue's key range and no secondary index has to be kept up to date.
+//
+// Sequence numbers are per queue, across priorities, and dense: a put takes
+// the highest number given so far plus one, so that number is also the count
+// of messages ever added. A queue's range opens with its counter row (key
+// HeadKey), which holds the count of messages finally removed, the highest
+// sequence number of any message that has left `messages`, and the set of
+// priorities ever used. The highest number given so far is then the larger of
+// that floor and the last key of each priority in use -- a few index seeks, no
+// write -- and depth is that number minus the removed count. So a put writes
+// only its own row, at the end of its priority's run of keys, where the page
+// split is the cheap append kind; only gets write the counter row, which
+// usually shares its page with the message taken.
 //
 // Units of work: puts under syncpoint stay in the connection's memory until
 // commit, so uncommitted puts can never be seen and vanish with a dead
@@ -60,7 +67,7 @@ namespace vexamq {
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x56584D51;  // "VXMQ"
-constexpr std::int64_t kFormatVersion = 4;  // also written literally in CreateQueueManager
+constexpr std::int64_t kFormatVersion = 5;  // also written literally in CreateQueueManager
 
 const char kSchema[] =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
@@ -72,7 +79,7 @@ const char kSchema[] =
     "  def_persistence INTEGER NOT NULL, def_priority INTEGER NOT NULL);"
     "CREATE TABLE messages(id INTEGER PRIMARY KEY, persistent INTEGER NOT NULL,"
     "  backout_count INTEGER NOT NULL, md BLOB NOT NULL, body BLOB NOT NULL,"
-    "  tally INTEGER, next_seq INTEGER);"
+    "  removed INTEGER, floor_seq INTEGER, priorities INTEGER);"
     "CREATE TABLE claimed(id INTEGER PRIMARY KEY, owner INTEGER NOT NULL, persistent INTEGER NOT NULL,"
     "  backout_count INTEGER NOT NULL, md BLOB NOT NULL, body BLOB NOT NULL);"
     "CREATE INDEX claimed_owner ON claimed(owner);"
@@ -80,30 +87,75 @@ const char kSchema[] =
     "  start_time INTEGER NOT NULL);";
 
 // Message keys: 23 bits of queue id, 4 bits of inverted priority, 36 bits of
-// the queue's sequence number; ascending keys are delivery order.
+// the queue's sequence number; ascending keys are delivery order. Sequence
+// numbers start at 1; 0 is the counter row's and the all-ones value is kept
+// free as the range's upper bound.
 constexpr int kSeqBits = 36;
 constexpr int kPriorityShift = kSeqBits;
 constexpr int kQueueShift = kSeqBits + 4;
+constexpr std::int64_t kSeqMask = (std::int64_t{1} << kSeqBits) - 1;
 
 std::int64_t MessageKey(std::int64_t queue_id, MQLONG priority, std::int64_t seq) {
   return (queue_id << kQueueShift) | (static_cast<std::int64_t>(9 - priority) << kPriorityShift) |
-         (seq & ((std::int64_t{1} << kSeqBits) - 1));
+         (seq & kSeqMask);
 }
-// The counter rows closing a queue's key range; messages lie strictly between.
+std::int64_t SeqOf(std::int64_t key) { return key & kSeqMask; }
+// The queue's counter row opens its key range; messages lie strictly between.
 std::int64_t HeadKey(std::int64_t queue_id) { return queue_id << kQueueShift; }
 std::int64_t TailKey(std::int64_t queue_id) { return HeadKey(queue_id + 1) - 1; }
 
-const char kReadDepth[] =
-    "SELECT (SELECT tally FROM messages WHERE id = ?2) - (SELECT tally FROM messages WHERE id = ?1)";
-const char kAddRemoved[] = "UPDATE messages SET tally = tally + ?2 WHERE id = ?1";
+const char kReadCounters[] = "SELECT removed, floor_seq, priorities FROM messages WHERE id = ?1";
+const char kLastKeyOfPriority[] = "SELECT max(id) FROM messages WHERE id BETWEEN ?1 AND ?2";
+// Counts `?2` final removals and raises the floor to `?3`.
+const char kAddRemoved[] =
+    "UPDATE messages SET removed = removed + ?2, floor_seq = max(floor_seq, ?3) WHERE id = ?1";
 
-// Committed depth of a queue; -1 when the queue is gone.
-std::int64_t ReadDepth(SqliteDb& db, std::int64_t queue_id) {
-  Stmt q(db, kReadDepth);
-  q.Bind(1, HeadKey(queue_id)).Bind(2, TailKey(queue_id));
-  if (!q.Step() || q.IsNull(0)) return -1;
-  return q.Int(0);
+struct QueueCounters {
+  std::int64_t removed = 0;
+  std::int64_t floor_seq = 0;
+  std::int64_t priorities = 0;  // bit p: priority p has been used
+};
+
+// Reads a queue's counter row; false when the queue is gone.
+bool ReadCounters(SqliteDb& db, std::int64_t queue_id, QueueCounters& c) {
+  Stmt q(db, kReadCounters);
+  q.Bind(1, HeadKey(queue_id));
+  if (!q.Step()) return false;
+  c.removed = q.Int(0);
+  c.floor_seq = q.Int(1);
+  c.priorities = q.Int(2);
+  return true;
 }
+
+// The highest sequence number given on the queue so far, which is also the
+// number of messages ever added to it.
+std::int64_t LastSeq(SqliteDb& db, std::int64_t queue_id, const QueueCounters& c) {
+  std::int64_t last = c.floor_seq;
+  for (MQLONG p = 0; p <= 9; ++p) {
+    if (!(c.priorities & (std::int64_t{1} << p))) continue;
+    Stmt q(db, kLastKeyOfPriority);
+    q.Bind(1, MessageKey(queue_id, p, 1)).Bind(2, MessageKey(queue_id, p, kSeqMask - 1));
+    if (q.Step() && !q.IsNull(0)) last = std::max(last, SeqOf(q.Int(0)));
+  }
+  return last;
+}
+
+// Committed depth of a queue (messages claimed by unfinished units of work
+// included); -1 when the queue is gone.
+std::int64_t ReadDepth(SqliteDb& db, std::int64_t queue_id) {
+  QueueCounters c;
+  if (!ReadCounters(db, queue_id, c)) return -1;
+  return LastSeq(db, queue_id, c) - c.removed;
+}
+
+// Records that `priorities` (a bit set) are in use on the queue.
+void MarkPriorities(SqliteDb& db, std::int64_t queue_id, QueueCounters& c, std::int64_t priorities) {
+  if ((c.priorities & priorities) == priorities) return;
+  c.priorities |= priorities;
+  Stmt(db, "UPDATE messages SET priorities = ?2 WHERE id = ?1").Bind(1, HeadKey(queue_id)).Bind(2, c.priorities).Run();
+}
+
+std::int64_t PriorityBit(MQLONG priority) { return std::int64_t{1} << priority; }
 
 // The ids sit inside the stored descriptor; matching reads them there.
 static_assert(offsetof(MQMD, MsgId) == 48 && offsetof(MQMD, CorrelId) == 72, "descriptor layout");
@@ -364,28 +416,15 @@ class LocalConnection final : public Connection {
     PublishHeld();
     db_->SetDurability(md.Persistence == MQPER_PERSISTENT ? Durability::kFull : Durability::kNormal);
     WriteTxn txn(*db_);
-    // A plain single-row UPDATE and a SELECT rather than UPDATE ... RETURNING:
-    // RETURNING makes SQLite open a statement journal on every put.
-    Stmt(*db_,
-         "UPDATE messages SET tally = tally + 1, next_seq = next_seq + 1"
-         " WHERE id = ?2 AND tally - (SELECT tally FROM messages WHERE id = ?1) < ?3")
-        .Bind(1, HeadKey(queue.id))
-        .Bind(2, TailKey(queue.id))
-        .Bind(3, queue.max_depth)
-        .Run();
-    if (sqlite3_changes(db_->handle()) == 0) ThrowFullOrDeleted(queue);
-    // The key is completed from the tail row's sequence inside the INSERT,
-    // which saves a statement per put.
-    const std::string packed = PackDescriptor(md);
-    Stmt(*db_,
-         "INSERT INTO messages(id, persistent, backout_count, md, body)"
-         " VALUES ((SELECT ?1 + next_seq FROM messages WHERE id = ?6), ?2, 0, ?4, ?5)")
-        .Bind(1, MessageKey(queue.id, md.Priority, 0))
-        .Bind(2, md.Persistence == MQPER_PERSISTENT ? 1 : 0)
-        .BindBlob(4, packed.data(), packed.size())
-        .BindBlob(5, bytes, length)
-        .Bind(6, TailKey(queue.id))
-        .Run();
+    QueueCounters c;
+    if (!ReadCounters(*db_, queue.id, c)) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+    MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
+    const std::int64_t last = LastSeq(*db_, queue.id, c);
+    if (last - c.removed >= queue.max_depth) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
+    StoredMessage m;
+    m.id = MessageKey(queue.id, md.Priority, last + 1);
+    m.md = md;
+    Insert(m, bytes, length, 0);
     txn.Commit();
   }
 
@@ -438,23 +477,26 @@ class LocalConnection final : public Connection {
         // Lets a failed commit undo its own changes but keep the held gets.
         Stmt(*db_, "SAVEPOINT uow_commit").Run();
       }
-      std::map<std::int64_t, std::int64_t> gets;
-      for (const auto& c : claimed_) ++gets[c.queue_id];
-      for (const auto& m : held_gets_) ++gets[m.queue_id];
-      for (auto& [queue_id, n] : pending_per_queue_) gets.emplace(queue_id, 0);
-      for (auto [queue_id, got] : gets) {
-        std::int64_t puts = pending_per_queue_.count(queue_id) ? pending_per_queue_[queue_id] : 0;
-        if (got > 0) Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, got).Run();
-        if (puts == 0) continue;
-        Stmt(*db_, "UPDATE messages SET tally = tally + ?2, next_seq = next_seq + ?2 WHERE id = ?1")
-            .Bind(1, TailKey(queue_id))
-            .Bind(2, puts)
-            .Run();
-        if (sqlite3_changes(db_->handle()) == 0) throw MqError(MQRC_BACKED_OUT, "a queue of the unit of work was deleted");
-        Stmt q(*db_, "SELECT next_seq FROM messages WHERE id = ?1");
-        q.Bind(1, TailKey(queue_id));
-        if (!q.Step()) throw MqError(MQRC_BACKED_OUT, "a queue of the unit of work was deleted");
-        next_seq_[queue_id] = q.Int(0) - puts;
+      // Per queue: gets made final here, the highest sequence number among
+      // the held ones (they leave `messages` now), and the priorities put.
+      struct QueueWork {
+        std::int64_t got = 0, last_got = 0, priorities = 0;
+      };
+      std::map<std::int64_t, QueueWork> work;
+      for (const auto& c : claimed_) ++work[c.queue_id].got;
+      for (const auto& m : held_gets_) {
+        auto& w = work[m.queue_id];
+        ++w.got;
+        w.last_got = std::max(w.last_got, SeqOf(m.id));
+      }
+      for (const auto& m : pending_) work[m.queue_id].priorities |= PriorityBit(m.md.Priority);
+      for (auto& [queue_id, w] : work) {
+        if (w.got > 0) Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, w.got).Bind(3, w.last_got).Run();
+        if (w.priorities == 0) continue;
+        QueueCounters c;
+        if (!ReadCounters(*db_, queue_id, c)) throw MqError(MQRC_BACKED_OUT, "a queue of the unit of work was deleted");
+        MarkPriorities(*db_, queue_id, c, w.priorities);
+        next_seq_[queue_id] = LastSeq(*db_, queue_id, c);
       }
       for (auto& m : pending_) {
         m.id = MessageKey(m.queue_id, m.md.Priority, ++next_seq_[m.queue_id]);
@@ -509,13 +551,6 @@ class LocalConnection final : public Connection {
     db_->Exec("PRAGMA wal_autocheckpoint=4000");
     int keep = 1;
     sqlite3_file_control(db_->handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
-  }
-
-  [[noreturn]] void ThrowFullOrDeleted(const QueueInfo& queue) {
-    Stmt q(*db_, "SELECT 1 FROM messages WHERE id = ?1");
-    q.Bind(1, TailKey(queue.id));
-    if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
-    throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
   }
 
   // A unit of work's puts count toward the depth limit. The committed depth
@@ -606,6 +641,7 @@ class LocalConnection final : public Connection {
         // Claiming is not the final removal, so it need not reach the disk now.
         Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
         Insert(m, m.body.data(), m.body.size(), token_);
+        Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue.id)).Bind(2, 0).Bind(3, SeqOf(m.id)).Run();
         claimed_.push_back({queue.id, true});
       } else {
         Durability need = m.persistent() ? Durability::kFull : Durability::kNormal;
@@ -615,7 +651,7 @@ class LocalConnection final : public Connection {
           continue;
         }
         Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
-        Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue.id)).Bind(2, 1).Run();
+        Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue.id)).Bind(2, 1).Bind(3, SeqOf(m.id)).Run();
       }
       txn.Commit();
       result.removed = true;
@@ -663,10 +699,15 @@ class LocalConnection final : public Connection {
     if (!held_) return;
     std::vector<ClaimedGet> marked;
     try {
+      std::map<std::int64_t, std::int64_t> last_claimed;  // per queue
       for (const auto& m : held_gets_) {
         Insert(m, m.body.data(), m.body.size(), token_);
         marked.push_back({m.queue_id, m.persistent()});
+        auto& last = last_claimed[m.queue_id];
+        last = std::max(last, SeqOf(m.id));
       }
+      for (auto [queue_id, last] : last_claimed)
+        Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, 0).Bind(3, last).Run();
       Stmt(*db_, "COMMIT").Run();
     } catch (...) {
       sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -913,7 +954,7 @@ void CreateQueueManager(const std::string& name, bool make_default) {
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('name', ?1)").Bind(1, name).Run();
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('ccsid', 1208)").Run();
     db.Exec("PRAGMA application_id=1448627537");  // kApplicationId
-    db.Exec("PRAGMA user_version=4");             // kFormatVersion
+    db.Exec("PRAGMA user_version=5");             // kFormatVersion
     db.Exec("COMMIT");
   } catch (...) {
     std::filesystem::remove(tmp, ec);
@@ -987,10 +1028,9 @@ void DefineQueue(const std::string& qmgr, const QueueInfo& attrs) {
   if (id >= (std::int64_t{1} << (63 - kQueueShift)) - 1)
     throw MqError(MQRC_RESOURCE_PROBLEM, "no more queue ids on queue manager '" + qmgr + "'");
   Stmt(*db,
-       "INSERT INTO messages(id, persistent, backout_count, md, body, tally, next_seq)"
-       " VALUES (?1, 0, 0, x'', x'', 0, NULL), (?2, 0, 0, x'', x'', 0, 0)")
+       "INSERT INTO messages(id, persistent, backout_count, md, body, removed, floor_seq, priorities)"
+       " VALUES (?1, 0, 0, x'', x'', 0, 0, 0)")
       .Bind(1, HeadKey(id))
-      .Bind(2, TailKey(id))
       .Run();
   txn.Commit();
 }
@@ -1035,9 +1075,12 @@ std::int64_t ClearQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
   WriteTxn txn(*db);
   std::int64_t id = QueueIdOf(*db, qmgr, queue);
+  QueueCounters c;
+  if (!ReadCounters(*db, id, c)) throw MqError(MQRC_OBJECT_DAMAGED, "queue '" + queue + "' has no counter row");
+  const std::int64_t last = LastSeq(*db, id, c);
   Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id) + 1).Bind(2, TailKey(id) - 1).Run();
   std::int64_t n = sqlite3_changes(db->handle());
-  Stmt(*db, kAddRemoved).Bind(1, HeadKey(id)).Bind(2, n).Run();
+  Stmt(*db, kAddRemoved).Bind(1, HeadKey(id)).Bind(2, n).Bind(3, last).Run();
   txn.Commit();
   return n;
 }

@@ -248,6 +248,86 @@ TEST_P(BackendContract, CommitOnADeletedQueueBacksOut) {
   EXPECT_EQ(md.BackoutCount, 1);
 }
 
+// Keys must keep growing whichever way messages leave: a get by id taking
+// the newest message of its priority, a get under syncpoint that is later
+// backed out while new messages arrive, a cleared queue.
+TEST_P(BackendContract, RemovedMessagesNeverLendTheirPlaceToNewOnes) {
+  auto c = Conn();
+  QueueInfo q = c->OpenQueue("Q1");
+  MQMD a = Md(5), b = Md(5);
+  PutText(*c, q, "a", a);
+  PutText(*c, q, "b", b);
+  BrowseCursor cursor;
+  GetRequest browse;
+  browse.mode = GetMode::kBrowseNext;
+  browse.buffer_length = 100;
+  GetResult r;
+  ASSERT_TRUE(c->Get(q, browse, cursor, r));
+  ASSERT_TRUE(c->Get(q, browse, cursor, r));  // the cursor rests on b
+  GetRequest by_id;
+  by_id.match_msg_id = true;
+  std::memcpy(by_id.msg_id, b.MsgId, 24);
+  EXPECT_EQ(Take(*c, q, by_id), "b");
+  MQMD cmd = Md(5);
+  PutText(*c, q, "c", cmd);
+  ASSERT_TRUE(c->Get(q, browse, cursor, r));
+  EXPECT_EQ(std::string(r.body.begin(), r.body.end()), "c") << "a new message hid behind the cursor";
+
+  // c is claimed under syncpoint (the put outside syncpoint publishes the
+  // claim), d arrives, and c returns on backout ahead of d.
+  GetRequest under = by_id;
+  under.syncpoint = true;
+  std::memcpy(under.msg_id, cmd.MsgId, 24);
+  EXPECT_EQ(Take(*c, q, under), "c");
+  PutText(*c, q, "d", Md(5));
+  c->Backout();
+  std::string order;
+  for (std::string s; !(s = Take(*c, q)).empty();) order += s;
+  EXPECT_EQ(order, "acd");
+
+  PutText(*c, q, "e", Md(5));
+  admin::ClearQueue("QM1", "Q1");
+  PutText(*c, q, "f", Md(5));
+  ASSERT_TRUE(c->Get(q, browse, cursor, r));
+  EXPECT_EQ(std::string(r.body.begin(), r.body.end()), "f");
+  EXPECT_EQ(Depth("Q1"), 1);
+}
+
+// The depth limit counts messages of every priority, those put in the same
+// unit of work and those got under a unit of work not yet committed.
+TEST_P(BackendContract, DepthLimitCountsEveryPriorityAndUnfinishedGets) {
+  auto c = Conn();
+  auto other = Conn();
+  QueueInfo q = c->OpenQueue("SMALL");
+  QueueInfo oq = other->OpenQueue("SMALL");
+  auto full = [&](Connection& conn, const QueueInfo& queue, MQLONG priority, bool syncpoint) {
+    try {
+      PutText(conn, queue, "x", Md(priority), syncpoint);
+      return false;
+    } catch (const MqError& e) {
+      EXPECT_EQ(e.reason(), MQRC_Q_FULL);
+      return true;
+    }
+  };
+  PutText(*c, q, "p1", Md(1));
+  PutText(*c, q, "p8", Md(8), true);
+  EXPECT_TRUE(full(*c, q, 4, true));
+  c->Commit();
+  EXPECT_TRUE(full(*other, oq, 0, false));
+  EXPECT_TRUE(full(*other, oq, 9, false));
+  GetRequest under;
+  under.syncpoint = true;
+  EXPECT_EQ(Take(*c, q, under), "p8");
+  EXPECT_TRUE(full(*other, oq, 4, false));
+  EXPECT_EQ(Depth("SMALL"), 2);
+  c->Commit();
+  EXPECT_EQ(Depth("SMALL"), 1);
+  EXPECT_FALSE(full(*other, oq, 4, false));
+  EXPECT_TRUE(full(*other, oq, 4, false));
+  EXPECT_EQ(Take(*c, q), "x");
+  EXPECT_EQ(Take(*c, q), "p1");
+}
+
 TEST_P(BackendContract, WaitingGetWakesWhenAnotherConnectionPuts) {
   auto waiter = Conn();
   QueueInfo q = waiter->OpenQueue("Q1");

@@ -196,6 +196,48 @@ TEST_F(MultiProcessTest, KilledProcessLeavesExactlyItsCommittedWork) {
   }
 }
 
+TEST_F(MultiProcessTest, RacingPuttersStopExactlyAtTheDepthLimit) {
+  constexpr int kLimit = 90;
+  QueueInfo limited;
+  limited.name = "LIMITED";
+  limited.max_depth = kLimit;
+  admin::DefineQueue("QM1", limited);
+  Signal go;
+  auto putter = [&](int id) {
+    return [=, this, &go] {
+      MQHCONN hc = Connect();
+      MQHOBJ ho = Open(hc, "LIMITED", MQOO_OUTPUT);
+      if (!go.Receive()) return false;
+      int stored = 0;
+      for (;;) {
+        MQMD md = {MQMD_DEFAULT};
+        md.Priority = (id * 3 + stored) % 10;  // every priority, from every process
+        Result r = Put(hc, ho, std::to_string(id) + "-" + std::to_string(stored), MQPMO_NO_SYNCPOINT, &md);
+        if (r == Failed(MQRC_Q_FULL)) break;
+        if (r != kOk || stored > kLimit) return false;
+        ++stored;
+      }
+      std::ofstream(home_ + "/stored-" + std::to_string(id)) << stored << '\n';
+      return true;
+    };
+  };
+  std::vector<std::unique_ptr<Child>> children;
+  for (int id = 0; id < 3; ++id) children.push_back(std::make_unique<Child>(putter(id)));
+  for (int i = 0; i < 3; ++i) go.Send();
+  for (auto& c : children) EXPECT_EQ(c->Wait(), 0);
+  int stored = 0;
+  for (int id = 0; id < 3; ++id) {
+    int n = -1;
+    std::ifstream(home_ + "/stored-" + std::to_string(id)) >> n;
+    EXPECT_GE(n, 0) << "putter " << id;
+    stored += n;
+  }
+  EXPECT_EQ(stored, kLimit);
+  EXPECT_EQ(Depth("LIMITED"), kLimit);
+  auto left = Drain("LIMITED");
+  EXPECT_EQ(std::set<std::string>(left.begin(), left.end()).size(), std::size_t{kLimit});
+}
+
 TEST_F(MultiProcessTest, ConcurrentPuttersAndGettersLoseAndDuplicateNothing) {
   constexpr int kPerPutter = 300;
   auto putter = [&](int id, bool syncpoint) {
