@@ -106,6 +106,11 @@ std::int64_t TailKey(std::int64_t queue_id) { return HeadKey(queue_id + 1) - 1; 
 
 const char kReadCounters[] = "SELECT removed, floor_seq, priorities FROM messages WHERE id = ?1";
 const char kLastKeyOfPriority[] = "SELECT max(id) FROM messages WHERE id BETWEEN ?1 AND ?2";
+// The counter row and the last key of one priority in one statement: a put
+// usually needs nothing more.
+const char kReadCountersAndLastKey[] =
+    "SELECT removed, floor_seq, priorities, (SELECT max(id) FROM messages WHERE id BETWEEN ?2 AND ?3)"
+    " FROM messages WHERE id = ?1";
 // Counts `?2` final removals and raises the floor to `?3`.
 const char kAddRemoved[] =
     "UPDATE messages SET removed = removed + ?2, floor_seq = max(floor_seq, ?3) WHERE id = ?1";
@@ -128,11 +133,13 @@ bool ReadCounters(SqliteDb& db, std::int64_t queue_id, QueueCounters& c) {
 }
 
 // The highest sequence number given on the queue so far, which is also the
-// number of messages ever added to it.
-std::int64_t LastSeq(SqliteDb& db, std::int64_t queue_id, const QueueCounters& c) {
-  std::int64_t last = c.floor_seq;
+// number of messages ever added to it; `known` is that of priority `skip`
+// (or 0), already looked up.
+std::int64_t LastSeq(SqliteDb& db, std::int64_t queue_id, const QueueCounters& c, MQLONG skip = -1,
+                     std::int64_t known = 0) {
+  std::int64_t last = std::max(c.floor_seq, known);
   for (MQLONG p = 0; p <= 9; ++p) {
-    if (!(c.priorities & (std::int64_t{1} << p))) continue;
+    if (p == skip || !(c.priorities & (std::int64_t{1} << p))) continue;
     Stmt q(db, kLastKeyOfPriority);
     q.Bind(1, MessageKey(queue_id, p, 1)).Bind(2, MessageKey(queue_id, p, kSeqMask - 1));
     if (q.Step() && !q.IsNull(0)) last = std::max(last, SeqOf(q.Int(0)));
@@ -417,9 +424,20 @@ class LocalConnection final : public Connection {
     db_->SetDurability(md.Persistence == MQPER_PERSISTENT ? Durability::kFull : Durability::kNormal);
     WriteTxn txn(*db_);
     QueueCounters c;
-    if (!ReadCounters(*db_, queue.id, c)) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+    std::int64_t last_of_priority = 0;
+    {
+      Stmt q(*db_, kReadCountersAndLastKey);
+      q.Bind(1, HeadKey(queue.id))
+          .Bind(2, MessageKey(queue.id, md.Priority, 1))
+          .Bind(3, MessageKey(queue.id, md.Priority, kSeqMask - 1));
+      if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+      c.removed = q.Int(0);
+      c.floor_seq = q.Int(1);
+      c.priorities = q.Int(2);
+      if (!q.IsNull(3)) last_of_priority = SeqOf(q.Int(3));
+    }
     MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
-    const std::int64_t last = LastSeq(*db_, queue.id, c);
+    const std::int64_t last = LastSeq(*db_, queue.id, c, md.Priority, last_of_priority);
     if (last - c.removed >= queue.max_depth) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
     StoredMessage m;
     m.id = MessageKey(queue.id, md.Priority, last + 1);
