@@ -424,26 +424,36 @@ class LocalConnection final : public Connection {
     db_->SetDurability(md.Persistence == MQPER_PERSISTENT ? Durability::kFull : Durability::kNormal);
     WriteTxn txn(*db_);
     QueueCounters c;
-    std::int64_t last_of_priority = 0;
-    {
-      Stmt q(*db_, kReadCountersAndLastKey);
-      q.Bind(1, HeadKey(queue.id))
-          .Bind(2, MessageKey(queue.id, md.Priority, 1))
-          .Bind(3, MessageKey(queue.id, md.Priority, kSeqMask - 1));
-      if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
-      c.removed = q.Int(0);
-      c.floor_seq = q.Int(1);
-      c.priorities = q.Int(2);
-      if (!q.IsNull(3)) last_of_priority = SeqOf(q.Int(3));
+    std::int64_t last = 0;
+    if (put_cache_.queue_id == queue.id && put_cache_.data_version == DataVersionInTxn()) {
+      // Nothing was committed since this connection's last put to the queue.
+      c = put_cache_.counters;
+      last = put_cache_.last_seq;
+      MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
+    } else {
+      put_cache_.queue_id = 0;
+      std::int64_t last_of_priority = 0;
+      {
+        Stmt q(*db_, kReadCountersAndLastKey);
+        q.Bind(1, HeadKey(queue.id))
+            .Bind(2, MessageKey(queue.id, md.Priority, 1))
+            .Bind(3, MessageKey(queue.id, md.Priority, kSeqMask - 1));
+        if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+        c.removed = q.Int(0);
+        c.floor_seq = q.Int(1);
+        c.priorities = q.Int(2);
+        if (!q.IsNull(3)) last_of_priority = SeqOf(q.Int(3));
+      }
+      MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
+      last = LastSeq(*db_, queue.id, c, md.Priority, last_of_priority);
     }
-    MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
-    const std::int64_t last = LastSeq(*db_, queue.id, c, md.Priority, last_of_priority);
     if (last - c.removed >= queue.max_depth) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
     StoredMessage m;
     m.id = MessageKey(queue.id, md.Priority, last + 1);
     m.md = md;
     Insert(m, bytes, length, 0);
     txn.Commit();
+    put_cache_ = {queue.id, DataVersionInTxn(), c, last + 1};
   }
 
   bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor,
@@ -776,6 +786,15 @@ class LocalConnection final : public Connection {
     ClearUnitOfWork();
   }
 
+  // The pager's change counter: moves on every commit by any connection.
+  // Current once a transaction has started (or just after this connection's
+  // own commit).
+  std::int64_t DataVersionInTxn() {
+    unsigned int v = 0;
+    if (sqlite3_file_control(db_->handle(), "main", SQLITE_FCNTL_DATA_VERSION, &v) != SQLITE_OK) return -1;
+    return v;
+  }
+
   std::int64_t DataVersion() {
     Stmt q(*db_, "PRAGMA data_version");
     return q.Step() ? q.Int(0) : 0;
@@ -836,6 +855,15 @@ class LocalConnection final : public Connection {
   std::map<std::int64_t, std::int64_t> pending_per_queue_;
   std::map<std::int64_t, std::int64_t> known_depth_;  // committed depth seen this unit of work
   std::map<std::int64_t, std::int64_t> next_seq_;
+  // What a put outside syncpoint left behind, valid while the database's
+  // data version (which any commit, this connection's included, changes)
+  // stays as it was just after that put.
+  struct PutCache {
+    std::int64_t queue_id = 0;  // 0: nothing cached
+    std::int64_t data_version = 0;
+    QueueCounters counters;
+    std::int64_t last_seq = 0;
+  } put_cache_;
   std::vector<ClaimedGet> claimed_;                  // gets published as claims
   std::vector<StoredMessage> held_gets_;             // gets deleted in the held transaction
   std::atomic<bool> held_ = false;  // also read by the flusher

@@ -293,8 +293,8 @@ TEST_P(BackendContract, RemovedMessagesNeverLendTheirPlaceToNewOnes) {
   EXPECT_EQ(Depth("Q1"), 1);
 }
 
-// The depth limit counts messages of every priority, those put in the same
-// unit of work and those got under a unit of work not yet committed.
+// The depth limit counts messages of every priority, from every connection,
+// and those got under a unit of work not yet committed.
 TEST_P(BackendContract, DepthLimitCountsEveryPriorityAndUnfinishedGets) {
   auto c = Conn();
   auto other = Conn();
@@ -310,9 +310,9 @@ TEST_P(BackendContract, DepthLimitCountsEveryPriorityAndUnfinishedGets) {
     }
   };
   PutText(*c, q, "p1", Md(1));
-  PutText(*c, q, "p8", Md(8), true);
+  PutText(*other, oq, "p8", Md(8));
+  EXPECT_TRUE(full(*c, q, 4, false));  // the other connection's put counts
   EXPECT_TRUE(full(*c, q, 4, true));
-  c->Commit();
   EXPECT_TRUE(full(*other, oq, 0, false));
   EXPECT_TRUE(full(*other, oq, 9, false));
   GetRequest under;

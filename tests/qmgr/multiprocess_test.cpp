@@ -216,6 +216,7 @@ TEST_F(MultiProcessTest, RacingPuttersStopExactlyAtTheDepthLimit) {
         if (r == Failed(MQRC_Q_FULL)) break;
         if (r != kOk || stored > kLimit) return false;
         ++stored;
+        usleep(300);  // lets the processes' puts interleave
       }
       std::ofstream(home_ + "/stored-" + std::to_string(id)) << stored << '\n';
       return true;
