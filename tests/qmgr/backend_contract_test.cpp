@@ -1,6 +1,9 @@
 // The contract every backend keeps, run against each backend through the
 // internal Connection interface: storage round trip, ordering, browse
-// cursors, matching, units of work seen from a second connection, waiting.
+// cursors, matching, units of work seen from a second connection, waiting;
+// and, through a backend that fails chosen calls, what a failed put, get or
+// commit leaves behind.
+#include "faulty_backend.h"
 #include "qm_fixture.h"
 
 #include "qmgr/backend.h"
@@ -8,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
 
 namespace vexamq::testing {
@@ -16,10 +20,26 @@ namespace {
 struct BackendCase {
   const char* name;
   std::function<Backend&()> backend;
+  FaultyBackend* faults = nullptr;  // set when the backend can fail calls on demand
 };
+
+// Test names and failure messages show the backend's name.
+void PrintTo(const BackendCase& c, std::ostream* os) { *os << c.name; }
+
+// The local backend behind the fault injector, which passes everything while
+// nothing is armed.
+FaultyBackend& FaultyLocal() {
+  static FaultyBackend backend(LocalBackend());
+  return backend;
+}
 
 class BackendContract : public QmTest, public ::testing::WithParamInterface<BackendCase> {
  protected:
+  void TearDown() override {
+    if (GetParam().faults) GetParam().faults->Disarm();
+    QmTest::TearDown();
+  }
+
   std::unique_ptr<Connection> Conn() { return GetParam().backend().Connect("QM1"); }
 
   static MQMD Md(MQLONG priority, char correl = 0, MQLONG persistence = MQPER_NOT_PERSISTENT) {
@@ -342,8 +362,110 @@ TEST_P(BackendContract, WaitingGetWakesWhenAnotherConnectionPuts) {
   putter.join();
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BackendContract,
-                         ::testing::Values(BackendCase{"local", [] { return std::ref(LocalBackend()); }}),
+// Failures a healthy store seldom gives, injected at chosen points of a unit
+// of work: the failed call changes nothing, the rest of the unit of work
+// carries on and commits as if the call had not been made.
+class InjectedFailures : public BackendContract {
+ protected:
+  FaultyBackend& Faults() { return *GetParam().faults; }
+
+  // Runs `call`, which must fail with `reason`.
+  template <typename F>
+  static void ExpectFailure(MQLONG reason, F&& call) {
+    try {
+      call();
+      ADD_FAILURE() << "the armed call succeeded";
+    } catch (const MqError& e) {
+      EXPECT_EQ(e.reason(), reason);
+    }
+  }
+};
+
+TEST_P(InjectedFailures, FailedCallLeavesTheUnitOfWorkAsItWas) {
+  struct Case {
+    const char* label;
+    Call call;
+    MQLONG reason;
+    bool syncpoint;
+  };
+  const Case cases[] = {
+      {"put under syncpoint, no space", Call::kPut, MQRC_Q_SPACE_NOT_AVAILABLE, true},
+      {"put outside syncpoint, storage problem", Call::kPut, MQRC_RESOURCE_PROBLEM, false},
+      {"get under syncpoint, storage problem", Call::kGet, MQRC_RESOURCE_PROBLEM, true},
+      {"get outside syncpoint, out of memory", Call::kGet, MQRC_STORAGE_NOT_AVAILABLE, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    admin::ClearQueue("QM1", "Q1");
+    auto c = Conn();
+    auto other = Conn();
+    QueueInfo q = c->OpenQueue("Q1");
+    QueueInfo oq = other->OpenQueue("Q1");
+    PutText(*c, q, "m1", Md(0));
+    PutText(*c, q, "m2", Md(0));
+    PutText(*c, q, "a", Md(0), true);
+    GetRequest under;
+    under.syncpoint = true;
+    EXPECT_EQ(Take(*c, q, under), "m1");
+    Faults().Arm(k.call, k.reason);
+    GetRequest get;
+    get.syncpoint = k.syncpoint;
+    if (k.call == Call::kPut)
+      ExpectFailure(k.reason, [&] { PutText(*c, q, "failed", Md(9), k.syncpoint); });
+    else
+      ExpectFailure(k.reason, [&] { Take(*c, q, get); });
+    EXPECT_TRUE(c->InUnitOfWork());
+    EXPECT_EQ(Take(*c, q, get), "m2") << "the connection works on";
+    PutText(*c, q, "b", Md(0), true);
+    c->Commit();
+    EXPECT_FALSE(c->InUnitOfWork());
+    std::string rest;
+    for (std::string s; !(s = Take(*other, oq)).empty();) rest += s + " ";
+    EXPECT_EQ(rest, "a b ");
+  }
+}
+
+TEST_P(InjectedFailures, FailedCommitBacksOutEveryPartOfTheUnitOfWork) {
+  auto c = Conn();
+  auto other = Conn();
+  QueueInfo q1 = c->OpenQueue("Q1");
+  QueueInfo q2 = c->OpenQueue("Q2");
+  PutText(*c, q1, "held", Md(3));
+  PutText(*c, q2, "claimed", Md(3, 0, MQPER_PERSISTENT));
+  GetRequest under;
+  under.syncpoint = true;
+  GetRequest if_persistent;
+  if_persistent.syncpoint_if_persistent = true;
+  EXPECT_EQ(Take(*c, q1, under), "held");  // got in the open transaction
+  EXPECT_EQ(Take(*c, q2, if_persistent), "claimed");
+  PutText(*c, q1, "new1", Md(0), true);
+  PutText(*c, q2, "new2", Md(0, 0, MQPER_PERSISTENT), true);
+  Faults().Arm(Call::kCommit, MQRC_BACKED_OUT);
+  ExpectFailure(MQRC_BACKED_OUT, [&] { c->Commit(); });
+  EXPECT_FALSE(c->InUnitOfWork());
+  EXPECT_EQ(Depth("Q1"), 1);
+  EXPECT_EQ(Depth("Q2"), 1);
+  QueueInfo oq1 = other->OpenQueue("Q1");
+  QueueInfo oq2 = other->OpenQueue("Q2");
+  MQMD md;
+  EXPECT_EQ(Take(*other, oq1, {}, &md), "held");
+  EXPECT_EQ(md.BackoutCount, 1);
+  EXPECT_EQ(Take(*other, oq2, {}, &md), "claimed");
+  EXPECT_EQ(md.BackoutCount, 1);
+  EXPECT_EQ(Take(*other, oq1), "");
+  EXPECT_EQ(Take(*other, oq2), "");
+  // The connection goes on with a fresh unit of work.
+  PutText(*c, q1, "again", Md(0), true);
+  c->Commit();
+  EXPECT_EQ(Take(*other, oq1), "again");
+}
+
+const BackendCase kLocal{"local", [] { return std::ref(LocalBackend()); }};
+const BackendCase kFaultyLocal{"faulty_local", [] { return std::ref<Backend>(FaultyLocal()); }, &FaultyLocal()};
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendContract, ::testing::Values(kLocal, kFaultyLocal),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Backends, InjectedFailures, ::testing::Values(kFaultyLocal),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
