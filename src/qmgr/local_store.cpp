@@ -148,11 +148,13 @@ std::int64_t LastSeq(SqliteDb& db, std::int64_t queue_id, const QueueCounters& c
 }
 
 // Committed depth of a queue (messages claimed by unfinished units of work
-// included); -1 when the queue is gone.
-std::int64_t ReadDepth(SqliteDb& db, std::int64_t queue_id) {
+// included); -1 when the queue is gone. Inside a transaction that deleted
+// messages not yet counted anywhere, `deleted_seq` is the highest sequence
+// number among them.
+std::int64_t ReadDepth(SqliteDb& db, std::int64_t queue_id, std::int64_t deleted_seq = 0) {
   QueueCounters c;
   if (!ReadCounters(db, queue_id, c)) return -1;
-  return LastSeq(db, queue_id, c) - c.removed;
+  return LastSeq(db, queue_id, c, -1, deleted_seq) - c.removed;
 }
 
 // Records that `priorities` (a bit set) are in use on the queue.
@@ -588,7 +590,11 @@ class LocalConnection final : public Connection {
     std::int64_t pending = pending_per_queue_[queue.id];
     auto known = known_depth_.find(queue.id);
     if (known != known_depth_.end() && known->second + pending < queue.max_depth) return;
-    std::int64_t depth = ReadDepth(*db_, queue.id);
+    // Gets of the held transaction are gone from `messages` but still count.
+    std::int64_t held_seq = 0;
+    for (const auto& m : held_gets_)
+      if (m.queue_id == queue.id) held_seq = std::max(held_seq, SeqOf(m.id));
+    std::int64_t depth = ReadDepth(*db_, queue.id, held_seq);
     if (depth < 0) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
     known_depth_[queue.id] = depth;
     if (depth + pending >= queue.max_depth) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");

@@ -338,6 +338,7 @@ TEST_P(BackendContract, DepthLimitCountsEveryPriorityAndUnfinishedGets) {
   GetRequest under;
   under.syncpoint = true;
   EXPECT_EQ(Take(*c, q, under), "p8");
+  EXPECT_TRUE(full(*c, q, 8, true));
   EXPECT_TRUE(full(*other, oq, 4, false));
   EXPECT_EQ(Depth("SMALL"), 2);
   c->Commit();
