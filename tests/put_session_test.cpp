@@ -10,6 +10,7 @@
 #include <vexamq/mqi.h>
 
 #include "compose/arena.h"
+#include "queue/session.h"
 #include "queue_environment.h"
 #include "run_fixture.h"
 
@@ -175,7 +176,7 @@ TEST_F(PutSession, WhatIsPutIsExactlyWhatWasComposed) {
   for (const Case& c : cases) {
     const testing::RunResult result = RunScript(c.script);
     ASSERT_EQ(result.status, 0) << c.name << result.output;
-    const std::string composed(reinterpret_cast<const char*>(composition.messageBuffer.get()),
+    const std::string composed(reinterpret_cast<const char*>(session.messageCopy.get()),
                                static_cast<std::size_t>(composition.messageLength));
     const auto messages = TakeMessages();
     ASSERT_EQ(messages.size(), 1u) << c.name;

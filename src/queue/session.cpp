@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "compose/arena.h"
 #include "run/entry.h"
@@ -85,21 +86,29 @@ void SettleMessageLength() {
 }
 
 void AllocateMessageCopy() {
-  // One byte at least, so an empty message still has an address to put from.
+  // In put mode nothing writes to the message buffer once the session has
+  // begun, so the put sends the composed bytes from where they were composed:
+  // a message of up to 100 MiB is then held once, not twice. Get mode compares
+  // against a copy and receives into a buffer of its own.
+  if (run.runMode == kPutMode) return;
+  // One byte at least, so an empty message still has an address.
   const std::size_t size = static_cast<std::size_t>(composition.messageLength > 0 ? composition.messageLength : 1);
   session.messageCopy.reset(new (std::nothrow) std::uint8_t[size]);
-  if (run.runMode == kGetMode) session.receiveBuffer.reset(new (std::nothrow) std::uint8_t[size]);
+  session.receiveBuffer.reset(new (std::nothrow) std::uint8_t[size]);
 }
 
 void CopyMessage(int runMode) {
-  const bool obtained = session.messageCopy != nullptr && (runMode == kPutMode || session.receiveBuffer != nullptr);
-  if (!obtained) {
+  const std::size_t length = static_cast<std::size_t>(composition.messageLength);
+  if (runMode == kPutMode) {
+    session.messageCopy = std::move(composition.messageBuffer);
+  } else if (session.messageCopy != nullptr && session.receiveBuffer != nullptr) {
+    std::memcpy(session.messageCopy.get(), composition.messageBuffer.get(), length);
+  }
+  if (session.messageCopy == nullptr) {
     Print(Level::Below2, "Storage allocation for the message buffer failed:\t");
     run.exitCode = 1;
     EndRun(run.exitCode, runMode);
   }
-  const std::size_t length = static_cast<std::size_t>(composition.messageLength);
-  std::memcpy(session.messageCopy.get(), composition.messageBuffer.get(), length);
   if (runMode != kPutMode) {
     Print(Level::Below2, "Message data:\t");
     return;

@@ -18,7 +18,7 @@ struct QueueSession {
   MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;              // object handle
   MQLONG compCode = MQCC_OK;                     // completion code of the last call
   MQLONG reason = MQRC_NONE;                     // reason code of the last call
-  std::unique_ptr<std::uint8_t[]> messageCopy;   // what MQPUT sends
+  std::unique_ptr<std::uint8_t[]> messageCopy;   // what MQPUT sends: in put mode the composed buffer itself
   std::unique_ptr<std::uint8_t[]> receiveBuffer; // what MQGET fills (get mode)
 };
 
@@ -35,9 +35,11 @@ std::int32_t ConnectQueueManager();
 std::int32_t OpenQueue();
 // A zero messageLength becomes structureLength when a header was recognised.
 void SettleMessageLength();
-// Obtains the message copy (and in get mode the receive buffer).
+// In get mode, obtains the message copy and the receive buffer; in put mode
+// the composed buffer serves as the copy.
 void AllocateMessageCopy();
-// Copies the composed message into the message copy and shows it.
+// Makes the composed message the message copy (put mode: the buffer itself
+// passes to the session; get mode: its bytes are copied) and shows it.
 void CopyMessage(int runMode);
 // MQPUT duplicateCount times; the first failure ends the run.
 void PutMessages();
