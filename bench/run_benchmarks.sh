@@ -39,8 +39,8 @@ hyperfine -N --warmup 20 --runs 200 --export-json "$work/startup.json" \
 python3 - "$work/startup.json" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-base, put = r[0]["mean"], r[1]["mean"]
-print(f"bare start {base*1e3:.2f} ms, one-line put {put*1e3:.2f} ms, ratio {put/base:.2f} (target <= 2)")
+base, put = r[0]["median"], r[1]["median"]
+print(f"bare start {base*1e3:.2f} ms, one-line put {put*1e3:.2f} ms (medians), ratio {put/base:.2f} (target <= 2)")
 PY
 
 echo "== put rate: DUPLICATE 100000 of 1 KiB, non-persistent"
@@ -48,8 +48,9 @@ hyperfine -N --warmup 1 --runs 3 --export-json "$work/dup.json" \
   --prepare "$bin/vexaqm clear BENCH Q" "$bin/vexaput Q BENCH $work/dup.txt" >/dev/null
 "$bin/vexaqm" clear BENCH Q >/dev/null
 ours=$(python3 -c "import json,sys; print(100000/json.load(open('$work/dup.json'))['results'][0]['mean'])")
-floor=$("$bin/qmgr_bench" --benchmark_filter='NonPersistent.*Put' --benchmark_format=json 2>/dev/null |
-  python3 -c "import json,sys; b=[x for x in json.load(sys.stdin)['benchmarks'] if 'items_per_second' in x]; print(b[0]['items_per_second'] if b else 0)")
+# The queue manager's own rate: the "nonpersistent put" row of qmgr_bench's ratio table.
+floor=$(QMGR_BENCH_ROUNDS=1 "$bin/qmgr_bench" --benchmark_filter='nonpersistent' 2>/dev/null |
+  awk '$1 == "nonpersistent" && $2 == "put" { print $3 }')
 python3 - "$ours" "$floor" <<'PY'
 import sys
 ours, floor = float(sys.argv[1]), float(sys.argv[2])

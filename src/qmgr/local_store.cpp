@@ -581,6 +581,10 @@ class LocalConnection final : public Connection {
     db_->Exec("PRAGMA wal_autocheckpoint=4000");
     int keep = 1;
     sqlite3_file_control(db_->handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    // Closing the last connection would otherwise checkpoint the log into the
+    // database with three flushes: most of a one-shot program's run. What the
+    // log holds is as durable there; the next checkpoint moves it on.
+    sqlite3_db_config(db_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   }
 
   // A unit of work's puts count toward the depth limit. The committed depth
