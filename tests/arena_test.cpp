@@ -8,6 +8,7 @@
 
 #include "compose/arena.h"
 #include "run/settings.h"
+#include "byte_image.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -17,34 +18,10 @@ using testing::FreshRun;
 using testing::Observe;
 using testing::RunResult;
 
-// Builds an expected byte image field by field.
-class Image {
- public:
-  Image& L(std::int32_t v) {
-    bytes_.append(reinterpret_cast<const char*>(&v), 4);  // the machine's byte order
-    return *this;
-  }
-  Image& S(std::string_view text) {
-    bytes_.append(text);
-    return *this;
-  }
-  Image& Blanks(std::size_t n) { return S(std::string(n, ' ')); }
-  Image& Zeros(std::size_t n) { return S(std::string(n, '\0')); }
-  const std::string& bytes() const { return bytes_; }
+using testing::Hex;
 
- private:
-  std::string bytes_;
-};
-
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  char pair[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(pair, sizeof pair, "%02x ", c);
-    out += pair;
-  }
-  return out;
-}
+// An expected byte image, field by field.
+class Image : public testing::ByteImageBase<Image> {};
 
 std::string Laid(std::int32_t at, std::int32_t size) {
   return std::string(reinterpret_cast<const char*>(composition.messageBuffer.get()) + at, static_cast<std::size_t>(size));

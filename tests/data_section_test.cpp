@@ -14,6 +14,7 @@
 #include "compose/arena.h"
 #include "compose/data_section.h"
 #include "run/section_flags.h"
+#include "byte_image.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -32,23 +33,11 @@ const std::string kHex = "\x01";
 const std::string kText = "\x02";
 const std::string kFile = "\x03";
 
-// Builds an expected byte image field by field.
-class Image {
+using testing::Hex;
+
+// An expected byte image, field by field, with the structures these tests lay.
+class Image : public testing::ByteImageBase<Image> {
  public:
-  Image& L(std::int32_t v) {
-    bytes_.append(reinterpret_cast<const char*>(&v), 4);  // the machine's byte order
-    return *this;
-  }
-  Image& S(std::string_view text) {
-    bytes_.append(text);
-    return *this;
-  }
-  Image& Blanks(std::size_t n) { return S(std::string(n, ' ')); }
-  Image& Laid(void (*init)(std::uint8_t*), std::size_t size) {
-    std::string bytes(size, '\0');
-    init(reinterpret_cast<std::uint8_t*>(bytes.data()));
-    return S(bytes);
-  }
   Image& MQMDE() { return Laid(InitMQMDE, 72); }
   Image& MQCFH() { return L(1).L(36).L(1).L(0).L(1).L(1).L(0).L(0).L(0); }
   Image& MQCFST(std::int32_t strucLength, std::int32_t stringLength) {
@@ -62,21 +51,7 @@ class Image {
   Image& MQRFH2(std::int32_t strucLength) {
     return S("RFH ").L(2).L(strucLength).L(546).L(-2).Blanks(8).L(0).L(437);
   }
-  operator std::string() const { return bytes_; }
-
- private:
-  std::string bytes_;
 };
-
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  char pair[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(pair, sizeof pair, "%02x ", c);
-    out += pair;
-  }
-  return out;
-}
 
 // The message as the put would send it.
 std::string Message() {
