@@ -24,7 +24,7 @@ using testing::ReadMore;
 using testing::ReadOnly;
 using testing::RunResult;
 
-constexpr const char* kFailure = "\n\nVEXAPUT FAILURE\n\n\n\n\n";
+using testing::kFailure;
 constexpr const char* kBufferExceeded = "\nBuffer Space has been exceeded. Increase MESSAGELENGTH";
 const std::string kTest = "TESTSTART\nMQMD\n";
 

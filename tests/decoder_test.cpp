@@ -19,7 +19,7 @@ using testing::FreshRun;
 using testing::Observe;
 using testing::RunResult;
 
-constexpr const char* kFailure = "\n\nVEXAPUT FAILURE\n\n\n\n\n";
+using testing::kFailure;
 
 void SetDelimiters(const char* hex, const char* text, const char* file) {
   std::memset(decode.sDelimiter, 0, kDelimiterField);

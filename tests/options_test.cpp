@@ -22,7 +22,7 @@ using testing::Observe;
 using testing::ReadOnly;
 using testing::RunResult;
 
-constexpr const char* kFailure = "\n\nVEXAPUT FAILURE\n\n\n\n\n";
+using testing::kFailure;
 
 std::string Name(const char (&field)[kNameLength]) { return std::string(field, kNameLength); }
 std::string ZeroPadded(std::string_view text) {

@@ -20,8 +20,8 @@ namespace {
 using testing::RunScript;
 using testing::TakeMessages;
 
-constexpr const char* kSuccess = "\n\nVEXAPUT SUCCESS\n\n\n\n\n";
-constexpr const char* kFailure = "\n\nVEXAPUT FAILURE\n\n\n\n\n";
+using testing::kSuccess;
+using testing::kFailure;
 
 std::string Field(const std::string& mqmd, std::size_t offset, std::size_t width) {
   return mqmd.substr(offset, width);

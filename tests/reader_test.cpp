@@ -15,8 +15,8 @@ namespace {
 using testing::RunScript;
 using testing::ReadOnly;
 
-constexpr const char* kSuccess = "\n\nVEXAPUT SUCCESS\n\n\n\n\n";
-constexpr const char* kFailure = "\n\nVEXAPUT FAILURE\n\n\n\n\n";
+using testing::kSuccess;
+using testing::kFailure;
 constexpr const char* kUnknown = "Input file in error -- Unknown Keyword";
 constexpr const char* kMqmdMissing = "Input file in error -- MQMD keyword missing or out of order\n";
 constexpr const char* kOutOfOrder = "Input file in error -- Keyword (possibly STARTDATA) missing or out of order\n";

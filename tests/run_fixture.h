@@ -16,6 +16,10 @@
 
 namespace vexa::testing {
 
+// The verdicts as a put run prints them.
+inline constexpr const char* kSuccess = "\n\nVEXAPUT SUCCESS\n\n\n\n\n";
+inline constexpr const char* kFailure = "\n\nVEXAPUT FAILURE\n\n\n\n\n";
+
 struct RunResult {
   bool ended = false;  // EndRun was called
   int status = -1;     // the exit status EndRun chose

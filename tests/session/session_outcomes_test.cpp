@@ -14,8 +14,8 @@ namespace {
 using testing::fake;
 using testing::RunScript;
 
-constexpr const char* kSuccess = "\n\nVEXAPUT SUCCESS\n\n\n\n\n";
-constexpr const char* kFailure = "\n\nVEXAPUT FAILURE\n\n\n\n\n";
+using testing::kSuccess;
+using testing::kFailure;
 const std::string kScript = "TESTSTART\nMQMD\nSTARTDATA\nbody\nENDDATA\nTESTEND\n";
 const std::string kPutting = "\nEnd of message definition... putting to queue...\n";
 const std::string kOpened =
