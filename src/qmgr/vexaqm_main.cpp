@@ -11,6 +11,7 @@
 #include "qmgr/errors.h"
 #include "qmgr/names.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,84 +172,100 @@ std::string Field(const char* data, std::size_t n) {
   return std::string(data, n);
 }
 
+// How a descriptor field is shown.
+enum class Show { Number, Text, Hex };
+
+// The descriptor's fields in the order both outputs show them: the JSON key,
+// the human label, the kind, and where the field lies.
+struct MdField {
+  const char* key;
+  const char* label;
+  Show show;
+  std::size_t offset;
+  std::size_t width;
+};
+
+#define VEXAMQ_MD_FIELD(key, label, show, member) {key, label, show, offsetof(MQMD, member), sizeof(MQMD::member)}
+constexpr MdField kMdFields[] = {
+    VEXAMQ_MD_FIELD("msg_id", "MsgId", Show::Hex, MsgId),
+    VEXAMQ_MD_FIELD("correl_id", "CorrelId", Show::Hex, CorrelId),
+    VEXAMQ_MD_FIELD("format", "Format", Show::Text, Format),
+    VEXAMQ_MD_FIELD("priority", "Priority", Show::Number, Priority),
+    VEXAMQ_MD_FIELD("persistence", "Persistence", Show::Number, Persistence),
+    VEXAMQ_MD_FIELD("msg_type", "MsgType", Show::Number, MsgType),
+    VEXAMQ_MD_FIELD("report", "Report", Show::Number, Report),
+    VEXAMQ_MD_FIELD("expiry", "Expiry", Show::Number, Expiry),
+    VEXAMQ_MD_FIELD("feedback", "Feedback", Show::Number, Feedback),
+    VEXAMQ_MD_FIELD("encoding", "Encoding", Show::Number, Encoding),
+    VEXAMQ_MD_FIELD("coded_char_set_id", "CodedCharSetId", Show::Number, CodedCharSetId),
+    VEXAMQ_MD_FIELD("backout_count", "BackoutCount", Show::Number, BackoutCount),
+    VEXAMQ_MD_FIELD("reply_to_q", "ReplyToQ", Show::Text, ReplyToQ),
+    VEXAMQ_MD_FIELD("reply_to_q_mgr", "ReplyToQMgr", Show::Text, ReplyToQMgr),
+    VEXAMQ_MD_FIELD("user_identifier", "UserIdentifier", Show::Text, UserIdentifier),
+    VEXAMQ_MD_FIELD("accounting_token", "AccountingToken", Show::Hex, AccountingToken),
+    VEXAMQ_MD_FIELD("appl_identity_data", "ApplIdentityData", Show::Text, ApplIdentityData),
+    VEXAMQ_MD_FIELD("put_appl_type", "PutApplType", Show::Number, PutApplType),
+    VEXAMQ_MD_FIELD("put_appl_name", "PutApplName", Show::Text, PutApplName),
+    VEXAMQ_MD_FIELD("put_date", "PutDate", Show::Text, PutDate),
+    VEXAMQ_MD_FIELD("put_time", "PutTime", Show::Text, PutTime),
+    VEXAMQ_MD_FIELD("appl_origin_data", "ApplOriginData", Show::Text, ApplOriginData),
+    VEXAMQ_MD_FIELD("group_id", "GroupId", Show::Hex, GroupId),
+    VEXAMQ_MD_FIELD("msg_seq_number", "MsgSeqNumber", Show::Number, MsgSeqNumber),
+    VEXAMQ_MD_FIELD("offset", "Offset", Show::Number, Offset),
+    VEXAMQ_MD_FIELD("msg_flags", "MsgFlags", Show::Number, MsgFlags),
+    VEXAMQ_MD_FIELD("original_length", "OriginalLength", Show::Number, OriginalLength),
+};
+#undef VEXAMQ_MD_FIELD
+
+const char* FieldBytes(const MQMD& md, const MdField& f) { return reinterpret_cast<const char*>(&md) + f.offset; }
+
+MQLONG FieldNumber(const MQMD& md, const MdField& f) {
+  MQLONG v;
+  std::memcpy(&v, FieldBytes(md, f), sizeof v);
+  return v;
+}
+
 void PrintJson(const MQMD& md, const unsigned char* body, std::size_t length) {
   std::ostringstream o;
-  auto str = [&](const char* key, const char* data, std::size_t n) {
-    std::string f = Field(data, n);
-    o << ",\"" << key << "\":" << JsonString(f.data(), f.size());
-  };
-  auto num = [&](const char* key, long long v) { o << ",\"" << key << "\":" << v; };
   o << "{\"mqmd_hex\":\"" << Hex(&md, sizeof md) << "\"";
   o << ",\"body_hex\":\"" << Hex(body, length) << "\"";
-  num("length", static_cast<long long>(length));
-  o << ",\"msg_id\":\"" << Hex(md.MsgId, sizeof md.MsgId) << "\"";
-  o << ",\"correl_id\":\"" << Hex(md.CorrelId, sizeof md.CorrelId) << "\"";
-  str("format", md.Format, sizeof md.Format);
-  num("priority", md.Priority);
-  num("persistence", md.Persistence);
-  num("report", md.Report);
-  num("msg_type", md.MsgType);
-  num("expiry", md.Expiry);
-  num("feedback", md.Feedback);
-  num("encoding", md.Encoding);
-  num("coded_char_set_id", md.CodedCharSetId);
-  num("backout_count", md.BackoutCount);
-  str("reply_to_q", md.ReplyToQ, sizeof md.ReplyToQ);
-  str("reply_to_q_mgr", md.ReplyToQMgr, sizeof md.ReplyToQMgr);
-  str("user_identifier", md.UserIdentifier, sizeof md.UserIdentifier);
-  o << ",\"accounting_token\":\"" << Hex(md.AccountingToken, sizeof md.AccountingToken) << "\"";
-  str("appl_identity_data", md.ApplIdentityData, sizeof md.ApplIdentityData);
-  num("put_appl_type", md.PutApplType);
-  str("put_appl_name", md.PutApplName, sizeof md.PutApplName);
-  str("put_date", md.PutDate, sizeof md.PutDate);
-  str("put_time", md.PutTime, sizeof md.PutTime);
-  str("appl_origin_data", md.ApplOriginData, sizeof md.ApplOriginData);
-  o << ",\"group_id\":\"" << Hex(md.GroupId, sizeof md.GroupId) << "\"";
-  num("msg_seq_number", md.MsgSeqNumber);
-  num("offset", md.Offset);
-  num("msg_flags", md.MsgFlags);
-  num("original_length", md.OriginalLength);
+  o << ",\"length\":" << length;
+  for (const MdField& f : kMdFields) {
+    o << ",\"" << f.key << "\":";
+    switch (f.show) {
+      case Show::Number:
+        o << FieldNumber(md, f);
+        break;
+      case Show::Text: {
+        const std::string text = Field(FieldBytes(md, f), f.width);
+        o << JsonString(text.data(), text.size());
+        break;
+      }
+      case Show::Hex:
+        o << "\"" << Hex(FieldBytes(md, f), f.width) << "\"";
+        break;
+    }
+  }
   o << "}\n";
   std::cout << o.str();
 }
 
 void PrintHuman(int index, const MQMD& md, const unsigned char* body, std::size_t length) {
-  auto str = [](const char* name, const char* data, std::size_t n) {
-    std::printf("  %-18s: '%s'\n", name, Field(data, n).c_str());
-  };
-  auto num = [](const char* name, long v) { std::printf("  %-18s: %ld\n", name, v); };
-  auto hex = [](const char* name, const void* data, std::size_t n) {
-    std::printf("  %-18s: %s\n", name, Hex(data, n).c_str());
-  };
   std::printf("Message %d\n", index);
-  hex("MsgId", md.MsgId, sizeof md.MsgId);
-  hex("CorrelId", md.CorrelId, sizeof md.CorrelId);
-  str("Format", md.Format, sizeof md.Format);
-  num("Priority", md.Priority);
-  num("Persistence", md.Persistence);
-  num("MsgType", md.MsgType);
-  num("Report", md.Report);
-  num("Expiry", md.Expiry);
-  num("Feedback", md.Feedback);
-  num("Encoding", md.Encoding);
-  num("CodedCharSetId", md.CodedCharSetId);
-  num("BackoutCount", md.BackoutCount);
-  str("ReplyToQ", md.ReplyToQ, sizeof md.ReplyToQ);
-  str("ReplyToQMgr", md.ReplyToQMgr, sizeof md.ReplyToQMgr);
-  str("UserIdentifier", md.UserIdentifier, sizeof md.UserIdentifier);
-  hex("AccountingToken", md.AccountingToken, sizeof md.AccountingToken);
-  str("ApplIdentityData", md.ApplIdentityData, sizeof md.ApplIdentityData);
-  num("PutApplType", md.PutApplType);
-  str("PutApplName", md.PutApplName, sizeof md.PutApplName);
-  str("PutDate", md.PutDate, sizeof md.PutDate);
-  str("PutTime", md.PutTime, sizeof md.PutTime);
-  str("ApplOriginData", md.ApplOriginData, sizeof md.ApplOriginData);
-  hex("GroupId", md.GroupId, sizeof md.GroupId);
-  num("MsgSeqNumber", md.MsgSeqNumber);
-  num("Offset", md.Offset);
-  num("MsgFlags", md.MsgFlags);
-  num("OriginalLength", md.OriginalLength);
-  num("Length", static_cast<long>(length));
+  for (const MdField& f : kMdFields) {
+    switch (f.show) {
+      case Show::Number:
+        std::printf("  %-18s: %ld\n", f.label, static_cast<long>(FieldNumber(md, f)));
+        break;
+      case Show::Text:
+        std::printf("  %-18s: '%s'\n", f.label, Field(FieldBytes(md, f), f.width).c_str());
+        break;
+      case Show::Hex:
+        std::printf("  %-18s: %s\n", f.label, Hex(FieldBytes(md, f), f.width).c_str());
+        break;
+    }
+  }
+  std::printf("  %-18s: %ld\n", "Length", static_cast<long>(length));
   for (std::size_t off = 0; off < length; off += 16) {
     std::printf("  %08zx ", off);
     for (std::size_t i = 0; i < 16; ++i) {
