@@ -24,6 +24,13 @@ void Lay(std::uint8_t* at, const T& structure) {
   std::memcpy(at, &structure, sizeof structure);
 }
 
+// Lays a structure whose CodedCharSetId becomes the current character set.
+template <typename T>
+void LayTakingCharacterSet(std::uint8_t* at, const T& structure) {
+  Lay(at, structure);
+  composition.currentCharacterSet = structure.CodedCharSetId;
+}
+
 constexpr std::int32_t kSizes[kStructureKinds] = {
     sizeof(MQMD),  sizeof(MQMDE), sizeof(MQDLH),  sizeof(MQIIH),  sizeof(MQCIH),
     sizeof(MQRMH), sizeof(MQWIH), sizeof(MQSAPH), sizeof(MQRFH),  sizeof(MQRFH2),
@@ -88,57 +95,29 @@ void InitMQMD(std::uint8_t* at) {
   MQMD md = {MQMD_DEFAULT};
   md.Version = MQMD_VERSION_2;
   md.PutApplType = MQAT_WINDOWS_NT;
-  Lay(at, md);
-  composition.currentCharacterSet = md.CodedCharSetId;
+  LayTakingCharacterSet(at, md);
 }
 
-void InitMQMDE(std::uint8_t* at) {
-  MQMDE mde = {MQMDE_DEFAULT};
-  Lay(at, mde);
-  composition.currentCharacterSet = mde.CodedCharSetId;
-}
+void InitMQMDE(std::uint8_t* at) { LayTakingCharacterSet(at, MQMDE{MQMDE_DEFAULT}); }
 
-void InitMQDLH(std::uint8_t* at) {
-  MQDLH dlh = {MQDLH_DEFAULT};
-  Lay(at, dlh);
-  composition.currentCharacterSet = dlh.CodedCharSetId;
-}
+void InitMQDLH(std::uint8_t* at) { LayTakingCharacterSet(at, MQDLH{MQDLH_DEFAULT}); }
 
-void InitMQIIH(std::uint8_t* at) {
-  MQIIH iih = {MQIIH_DEFAULT};
-  Lay(at, iih);
-  composition.currentCharacterSet = iih.CodedCharSetId;
-}
+void InitMQIIH(std::uint8_t* at) { LayTakingCharacterSet(at, MQIIH{MQIIH_DEFAULT}); }
 
-void InitMQCIH(std::uint8_t* at) {
-  MQCIH cih = {MQCIH_DEFAULT};
-  Lay(at, cih);
-  composition.currentCharacterSet = cih.CodedCharSetId;
-}
+void InitMQCIH(std::uint8_t* at) { LayTakingCharacterSet(at, MQCIH{MQCIH_DEFAULT}); }
 
-void InitMQRMH(std::uint8_t* at) {
-  MQRMH rmh = {MQRMH_DEFAULT};  // StrucLength stays 0 unless the script sets it
-  Lay(at, rmh);
-  composition.currentCharacterSet = rmh.CodedCharSetId;
-}
+// The MQRMH's StrucLength stays 0 unless the script sets it.
+void InitMQRMH(std::uint8_t* at) { LayTakingCharacterSet(at, MQRMH{MQRMH_DEFAULT}); }
 
 void InitMQWIH(std::uint8_t* at) {
   MQWIH wih = {MQWIH_DEFAULT};
   wih.StrucLength = 0;  // stays 0 unless the script sets it
-  Lay(at, wih);
-  composition.currentCharacterSet = wih.CodedCharSetId;
+  LayTakingCharacterSet(at, wih);
 }
 
-void InitMQSAPH(std::uint8_t* at) {
-  MQSAPH saph = {MQSAPH_DEFAULT};
-  Lay(at, saph);
-}
+void InitMQSAPH(std::uint8_t* at) { Lay(at, MQSAPH{MQSAPH_DEFAULT}); }
 
-void InitMQRFH(std::uint8_t* at) {
-  MQRFH rfh = {MQRFH_DEFAULT};
-  Lay(at, rfh);
-  composition.currentCharacterSet = rfh.CodedCharSetId;
-}
+void InitMQRFH(std::uint8_t* at) { LayTakingCharacterSet(at, MQRFH{MQRFH_DEFAULT}); }
 
 void InitMQRFH2(std::uint8_t* at, int runMode) {
   MQRFH2 rfh2 = {MQRFH2_DEFAULT};
@@ -147,31 +126,15 @@ void InitMQRFH2(std::uint8_t* at, int runMode) {
   Lay(at, rfh2);
 }
 
-void InitMQCFH(std::uint8_t* at) {
-  MQCFH cfh = {MQCFH_DEFAULT};
-  Lay(at, cfh);
-}
+void InitMQCFH(std::uint8_t* at) { Lay(at, MQCFH{MQCFH_DEFAULT}); }
 
-void InitMQCFIN(std::uint8_t* at) {
-  MQCFIN cfin = {MQCFIN_DEFAULT};
-  Lay(at, cfin);
-}
+void InitMQCFIN(std::uint8_t* at) { Lay(at, MQCFIN{MQCFIN_DEFAULT}); }
 
-void InitMQCFST(std::uint8_t* at) {
-  MQCFST cfst = {MQCFST_DEFAULT};
-  Lay(at, cfst);
-  composition.currentCharacterSet = cfst.CodedCharSetId;
-}
+void InitMQCFST(std::uint8_t* at) { LayTakingCharacterSet(at, MQCFST{MQCFST_DEFAULT}); }
 
-void InitMQCFIL(std::uint8_t* at) {
-  MQCFIL cfil = {MQCFIL_DEFAULT};
-  Lay(at, cfil);
-}
+void InitMQCFIL(std::uint8_t* at) { Lay(at, MQCFIL{MQCFIL_DEFAULT}); }
 
-void InitMQCFSL(std::uint8_t* at) {
-  MQCFSL cfsl = {MQCFSL_DEFAULT};
-  Lay(at, cfsl);
-}
+void InitMQCFSL(std::uint8_t* at) { Lay(at, MQCFSL{MQCFSL_DEFAULT}); }
 
 // ------------------------------------------------------------------ starts
 

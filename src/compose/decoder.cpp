@@ -72,6 +72,13 @@ class Stepper {
            std::memcmp(p_, d.bytes, d.length) == 0;
   }
 
+  // Moves past the delimiter when it stands at the read position.
+  bool Take(const Delimiter& d) {
+    if (!At(d)) return false;
+    p_ += d.length;
+    return true;
+  }
+
   // Interprets the character at the read position (and the delimiter that may
   // begin there) and moves past it. Answers true when a file reference closed.
   bool Step() {
@@ -80,9 +87,8 @@ class Stepper {
     if (d.hex && (At(text_) || At(file_))) Fail(kCombinationError, runMode_);
     if (d.file && (At(text_) || At(hex_))) Fail(kCombinationError, runMode_);
     if (d.hex) {
-      if (At(hex_)) {
+      if (Take(hex_)) {
         if (d.nibblePending) Fail(kOddNibblesError, runMode_);
-        p_ += hex_.length;
         d.hex = false;
         return false;
       }
@@ -100,8 +106,7 @@ class Stepper {
       return false;
     }
     if (d.file) {
-      if (At(file_)) {
-        p_ += file_.length;
+      if (Take(file_)) {
         d.file = false;
         return true;
       }
@@ -110,32 +115,28 @@ class Stepper {
       return false;
     }
     if (d.text) {
-      if (At(hex_)) {
-        p_ += hex_.length;
+      if (Take(hex_)) {
         d.hex = true;
         return false;
       }
-      if (At(text_)) {
-        p_ += text_.length;
+      if (Take(text_)) {
         d.text = false;
         return false;
       }
-      if (At(file_)) {
+      if (Take(file_)) {
         StartFileReference();
         return false;
       }
     } else {
-      if (At(file_)) {
+      if (Take(file_)) {
         StartFileReference();
         return false;
       }
-      if (At(hex_)) {
-        p_ += hex_.length;
+      if (Take(hex_)) {
         d.hex = true;
         return false;
       }
-      if (At(text_)) {
-        p_ += text_.length;
+      if (Take(text_)) {
         d.blankSqueeze = false;
         d.text = true;
         return false;
@@ -171,7 +172,6 @@ class Stepper {
   }
 
   void StartFileReference() {
-    p_ += file_.length;
     decode.file = true;
     decode.fileName.clear();
   }
@@ -204,12 +204,10 @@ std::int32_t ReadValue(std::string_view record, std::size_t& position, int runMo
   while (s.p_ < s.end_) {
     const char c = *s.p_;
     if (c == '\0' || c == '\n' || c == '\t' || (c == ' ' && !d.text)) break;
-    if (!d.hex && s.At(s.file_)) {
+    if (!d.hex && s.Take(s.file_)) {
       // In a keyword value a file reference is plain text between delimiters.
-      s.p_ += s.file_.length;
       d.file = !d.file;
-    } else if (!d.hex && s.At(s.text_)) {
-      s.p_ += s.text_.length;
+    } else if (!d.hex && s.Take(s.text_)) {
       d.text = !d.text;
     } else if (!d.hex && !s.At(s.hex_)) {
       s.Emit(static_cast<std::uint8_t>(c));
