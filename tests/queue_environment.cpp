@@ -73,9 +73,4 @@ std::vector<GotMessage> TakeMessages(const std::string& queue) {
   return messages;
 }
 
-int Depth(const std::string& queue) {
-  const ProcessResult result = Admin({"depth", kTestQueueManager, queue});
-  return result.status == 0 ? std::atoi(result.output.c_str()) : -1;
-}
-
 }  // namespace vexa::testing

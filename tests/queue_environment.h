@@ -21,9 +21,6 @@ struct GotMessage {
 // "vexaqm get --json").
 std::vector<GotMessage> TakeMessages(const std::string& queue = kTestQueue);
 
-// The queue's number of committed messages (through "vexaqm depth").
-int Depth(const std::string& queue = kTestQueue);
-
 // Bytes from lower-case or upper-case hexadecimal text.
 std::string FromHex(const std::string& hex);
 

@@ -52,39 +52,37 @@ inline void FreshRun(int runMode = kPutMode) {
   ResetAllRecords(runMode);
 }
 
+// Runs `step` with `script` as the run's input, read as from a file.
+template <typename Step>
+RunResult WithInput(std::string_view script, Step&& step) {
+  std::string copy(script);
+  std::FILE* input = fmemopen(copy.data(), copy.empty() ? 1 : copy.size(), "rb");
+  if (copy.empty()) std::fgetc(input);  // an empty script: start at its end
+  std::FILE* previous = run.input;
+  run.input = input;
+  RunResult result = Observe(step);
+  std::fclose(input);
+  run.input = previous;
+  return result;
+}
+
 // Reads `script` as the program would from a file, after a fresh start, up to
-// and including the verdict (FinishRun).
-// The queue is the test environment's queue Q1 on its default queue manager,
-// as if named on the command line.
+// and including the verdict (FinishRun). The queue is the test environment's
+// queue Q1 on its default queue manager, as if named on the command line.
 inline RunResult RunScript(std::string_view script, int runMode = kPutMode) {
   FreshRun(runMode);
   std::memcpy(run.queueName, kTestQueue, std::strlen(kTestQueue));
-  std::string copy(script);
-  std::FILE* input = fmemopen(copy.data(), copy.size() == 0 ? 1 : copy.size(), "rb");
-  if (copy.empty()) std::fgetc(input);  // an empty script: start at its end
-  run.input = input;
-  RunResult result = Observe([&] {
+  return WithInput(script, [&] {
     ReadScript(runMode);
     FinishRun(runMode);
   });
-  std::fclose(input);
-  run.input = nullptr;
-  return result;
 }
 
 // Reads `script` on top of the run as it stands (no fresh start) and stops
 // before FinishRun, so a test can change a flag between two parts of a script
 // as a keyword set would.
 inline RunResult ReadMore(std::string_view script, int runMode = kPutMode) {
-  std::string copy(script);
-  std::FILE* input = fmemopen(copy.data(), copy.size() == 0 ? 1 : copy.size(), "rb");
-  if (copy.empty()) std::fgetc(input);
-  std::FILE* previous = run.input;
-  run.input = input;
-  RunResult result = Observe([&] { ReadScript(runMode); });
-  std::fclose(input);
-  run.input = previous;
-  return result;
+  return WithInput(script, [&] { ReadScript(runMode); });
 }
 
 // Reads `script` after a fresh start and stops before FinishRun, so a test can

@@ -198,14 +198,13 @@ void ResetAllRecords(int runMode) {
   run.runMode = runMode;
   run.input = input;
   settings = RunSettings{};
-  flags = SectionFlags{};
   composition = Composition{};
   decode = DecodeState{};
   mqmdGiven = MQMDFieldsGiven{};
   dataSection = DataSectionState{};
   session = QueueSession{};
   AllocateBuffer(settings.bufferCapacity, composition.messageBuffer, runMode);
-  ResetRunState(runMode);
+  ResetRunState(runMode);  // the section flags, names, queue structures and delimiters
 }
 
 }  // namespace vexa
