@@ -2,6 +2,7 @@
 #include "run/options.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include <vexamq/mqi.h>
@@ -17,6 +18,30 @@
 namespace vexa {
 
 namespace {
+
+// How an option takes its value from the record.
+enum class OptionValue : std::uint8_t {
+  None,             // the keyword alone
+  Decoded,          // through the value decoder, from the character after the keyword
+  DecodedInGetMode, // decoded only in get-and-compare mode; put mode ignores the record
+  Direct,           // a decimal number read straight from the record at offset 10
+};
+
+// What an option's effect is given.
+struct OptionInput {
+  std::string_view record;
+  std::int32_t length;  // decoded bytes in the value area (Decoded kinds)
+  bool present;         // the value-present test passed; the flag has been taken
+  int runMode;
+};
+
+// One option: keyword, value kind, effect and echo (with its own levels).
+struct OptionEntry {
+  std::string_view keyword;
+  OptionValue value;
+  void (*apply)(const OptionInput& input);
+  void (*echo)(int runMode);
+};
 
 constexpr std::size_t kDirectOffset = 10;  // DUPLICATE and DEBUGLEVEL: after the keyword and one separator
 constexpr std::size_t kWaitIntervalOffset = 12;
@@ -153,8 +178,6 @@ static_assert(NoOptionShadowed(), "a longer option keyword must stand before its
 static_assert(std::string_view("WAITINTERVAL").size() == kWaitIntervalOffset);
 
 }  // namespace
-
-std::span<const OptionEntry> OptionKeywords() { return kOptions; }
 
 bool ProcessOptionKeyword(std::string_view record, int runMode) {
   for (const OptionEntry& option : kOptions) {
