@@ -26,9 +26,9 @@ constexpr std::size_t kTextBytes = std::size_t{64} << 20;  // text in the data s
 
 struct Inputs {
   std::string dir;
-  std::string hexScript;       // 64 MiB of hex digits, a 32 MiB message
-  std::string plainScript;     // 64 MiB of text, a 64 MiB message
-  std::string includeScript;   // one record naming a 64 MiB file
+  std::string hexScript;      // 64 MiB of hex digits, a 32 MiB message
+  std::string plainScript;    // 64 MiB of text, a 64 MiB message
+  std::string includeScript;  // one record naming a 64 MiB file
   std::string includedFile;
 };
 

@@ -8,13 +8,10 @@
 // Modes: non-persistent outside syncpoint, persistent outside syncpoint, and
 // persistent under syncpoint committing every 1,000 messages. 1 KiB messages.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <vexamq/mqi.h>
-
-#include "qmgr/admin.h"
-
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
+#include <vexamq/mqi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +25,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "qmgr/admin.h"
 
 namespace {
 
@@ -291,8 +290,10 @@ void Register() {
     std::string suffix = "/round:" + std::to_string(round);
     for (Mode mode : {kNonPersistent, kPersistent, kSyncpoint}) {
       using Fn = void (*)(benchmark::State&);
-      const std::pair<const char*, Fn> runs[] = {
-          {"ApiPut", BM_ApiPut}, {"RawInsert", BM_RawInsert}, {"ApiGet", BM_ApiGet}, {"RawSelectDelete", BM_RawSelectDelete}};
+      const std::pair<const char*, Fn> runs[] = {{"ApiPut", BM_ApiPut},
+                                                 {"RawInsert", BM_RawInsert},
+                                                 {"ApiGet", BM_ApiGet},
+                                                 {"RawSelectDelete", BM_RawSelectDelete}};
       for (auto [name, fn] : runs) {
         benchmark::RegisterBenchmark((std::string(name) + "/" + kModeNames[mode] + suffix).c_str(), fn)
             ->Arg(mode)
@@ -311,8 +312,8 @@ void Register() {
 void PrintRatios() {
   std::printf("\n%-16s %-7s %12s %12s %8s\n", "mode", "op", "ours/s", "floor/s", "ratio");
   for (const char* mode : kModeNames) {
-    for (auto [op, ours, floor] : {std::tuple{"put", "api_put/", "raw_insert/"},
-                                   std::tuple{"get", "api_get/", "raw_select_delete/"}}) {
+    for (auto [op, ours, floor] :
+         {std::tuple{"put", "api_put/", "raw_insert/"}, std::tuple{"get", "api_get/", "raw_select_delete/"}}) {
       std::string a = std::string(ours) + mode, b = std::string(floor) + mode;
       if (!g_rates.count(a) || !g_rates.count(b)) continue;
       std::printf("%-16s %-7s %12.0f %12.0f %8.2f\n", mode, op, g_rates[a], g_rates[b], g_rates[a] / g_rates[b]);

@@ -8,10 +8,9 @@
  */
 #include <stdio.h>
 #include <string.h>
-
 #include <vexamq/mqi.h>
 
-static int check(const char *what, MQLONG cc, MQLONG rc) {
+static int check(const char* what, MQLONG cc, MQLONG rc) {
   if (cc == MQCC_FAILED) {
     fprintf(stderr, "put_get: %s failed: reason %d\n", what, (int)rc);
     return 1;
@@ -19,7 +18,7 @@ static int check(const char *what, MQLONG cc, MQLONG rc) {
   return 0;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   MQCHAR48 qmgr = {0};
   MQHCONN hconn = MQHC_UNUSABLE_HCONN;
   MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
@@ -29,7 +28,7 @@ int main(int argc, char **argv) {
   MQGMO gmo = {MQGMO_DEFAULT};
   MQLONG cc, rc, length = 0;
   char buffer[1024];
-  const char *text = argc > 3 ? argv[3] : "hello from put_get";
+  const char* text = argc > 3 ? argv[3] : "hello from put_get";
 
   if (argc < 2) {
     fprintf(stderr, "usage: put_get QUEUE [QMGR] [TEXT]\n");

@@ -1,14 +1,15 @@
 // The header arena: the default bytes of every structure kind, where each one
 // lands, the current character set, and the refusal of a structure that does
 // not fit in the message buffer.
+#include "compose/arena.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "compose/arena.h"
-#include "run/settings.h"
 #include "byte_image.h"
+#include "run/settings.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -24,7 +25,8 @@ using testing::Hex;
 class Image : public testing::ByteImageBase<Image> {};
 
 std::string Laid(std::int32_t at, std::int32_t size) {
-  return std::string(reinterpret_cast<const char*>(composition.messageBuffer.get()) + at, static_cast<std::size_t>(size));
+  return std::string(reinterpret_cast<const char*>(composition.messageBuffer.get()) + at,
+                     static_cast<std::size_t>(size));
 }
 
 struct KindCase {
@@ -37,9 +39,37 @@ struct KindCase {
 std::vector<KindCase> KindCases() {
   return {
       {StructureKind::MQMD, "MQMD",
-       Image().S("MD  ").L(2).L(0).L(8).L(-1).L(0).L(546).L(0).Blanks(8).L(-1).L(2).Zeros(24).Zeros(24).L(0)
-           .Zeros(48).Zeros(48).Zeros(12).Zeros(32).Zeros(32).L(11).Zeros(28).Zeros(8).Zeros(8).Zeros(4)
-           .Zeros(24).L(1).L(0).L(0).L(-1).bytes(),
+       Image()
+           .S("MD  ")
+           .L(2)
+           .L(0)
+           .L(8)
+           .L(-1)
+           .L(0)
+           .L(546)
+           .L(0)
+           .Blanks(8)
+           .L(-1)
+           .L(2)
+           .Zeros(24)
+           .Zeros(24)
+           .L(0)
+           .Zeros(48)
+           .Zeros(48)
+           .Zeros(12)
+           .Zeros(32)
+           .Zeros(32)
+           .L(11)
+           .Zeros(28)
+           .Zeros(8)
+           .Zeros(8)
+           .Zeros(4)
+           .Zeros(24)
+           .L(1)
+           .L(0)
+           .L(0)
+           .L(-1)
+           .bytes(),
        true},
       {StructureKind::MQMDE, "MQMDE",
        Image().S("MDE ").L(2).L(72).L(546).L(0).Blanks(8).L(0).Zeros(24).L(1).L(0).L(0).L(-1).bytes(), true},
@@ -47,26 +77,81 @@ std::vector<KindCase> KindCases() {
        Image().S("DLH ").L(1).L(0).Zeros(48).Zeros(48).L(0).L(0).Blanks(8).L(0).Zeros(28).Zeros(8).Zeros(8).bytes(),
        true},
       {StructureKind::MQIIH, "MQIIH",
-       Image().S("IIH ").L(1).L(84).L(0).L(0).Blanks(8).L(0).Blanks(8).Blanks(8).Blanks(8).Blanks(8).Zeros(16)
-           .S(" 0C ").bytes(),
+       Image()
+           .S("IIH ")
+           .L(1)
+           .L(84)
+           .L(0)
+           .L(0)
+           .Blanks(8)
+           .L(0)
+           .Blanks(8)
+           .Blanks(8)
+           .Blanks(8)
+           .Blanks(8)
+           .Zeros(16)
+           .S(" 0C ")
+           .bytes(),
        true},
       {StructureKind::MQCIH, "MQCIH",
-       Image().S("CIH ").L(2).L(180).L(0).L(0).Blanks(8).L(0).L(0).L(0).L(0).L(273).L(-2).L(1).L(-1).L(0).L(0)
-           .L(0).L(0).Zeros(8).Blanks(4).Blanks(4).Blanks(8).Blanks(8).Blanks(8).Blanks(4 * 8).Blanks(8)
-           .Blanks(8).L(0).L(0).L(0).L(0).bytes(),
+       Image()
+           .S("CIH ")
+           .L(2)
+           .L(180)
+           .L(0)
+           .L(0)
+           .Blanks(8)
+           .L(0)
+           .L(0)
+           .L(0)
+           .L(0)
+           .L(273)
+           .L(-2)
+           .L(1)
+           .L(-1)
+           .L(0)
+           .L(0)
+           .L(0)
+           .L(0)
+           .Zeros(8)
+           .Blanks(4)
+           .Blanks(4)
+           .Blanks(8)
+           .Blanks(8)
+           .Blanks(8)
+           .Blanks(4 * 8)
+           .Blanks(8)
+           .Blanks(8)
+           .L(0)
+           .L(0)
+           .L(0)
+           .L(0)
+           .bytes(),
        true},
       {StructureKind::MQRMH, "MQRMH",
        Image().S("RMH ").L(1).L(0).L(546).L(0).Blanks(8).L(0).Blanks(8).Zeros(24).Zeros(11 * 4).bytes(), true},
       {StructureKind::MQWIH, "MQWIH",
-       Image().S("WIH ").L(1).L(0).L(0).L(0).Blanks(8).L(0).Blanks(32).Blanks(8).Zeros(16).Blanks(32).bytes(),
-       true},
+       Image().S("WIH ").L(1).L(0).L(0).L(0).Blanks(8).L(0).Blanks(32).Blanks(8).Zeros(16).Blanks(32).bytes(), true},
       {StructureKind::MQSAPH, "MQSAPH",
-       Image().S("SAPH").L(1).L(108).L(546).L(0).S("MQSTR   ").L(0).Blanks(3).Blanks(1).Zeros(48).Zeros(12)
-           .Zeros(8).S("00").Zeros(2).bytes(),
+       Image()
+           .S("SAPH")
+           .L(1)
+           .L(108)
+           .L(546)
+           .L(0)
+           .S("MQSTR   ")
+           .L(0)
+           .Blanks(3)
+           .Blanks(1)
+           .Zeros(48)
+           .Zeros(12)
+           .Zeros(8)
+           .S("00")
+           .Zeros(2)
+           .bytes(),
        false},
       {StructureKind::MQRFH, "MQRFH", Image().S("RFH ").L(1).L(32).L(546).L(0).Blanks(8).L(0).bytes(), true},
-      {StructureKind::MQRFH2, "MQRFH2",
-       Image().S("RFH ").L(2).L(36).L(546).L(-2).Blanks(8).L(0).L(437).bytes(), false},
+      {StructureKind::MQRFH2, "MQRFH2", Image().S("RFH ").L(2).L(36).L(546).L(-2).Blanks(8).L(0).L(437).bytes(), false},
       {StructureKind::MQCFH, "MQCFH", Image().L(1).L(36).L(1).L(0).L(1).L(1).L(0).L(0).L(0).bytes(), false},
       {StructureKind::MQCFIN, "MQCFIN", Image().L(3).L(16).L(0).L(0).bytes(), false},
       {StructureKind::MQCFST, "MQCFST", Image().L(4).L(20).L(0).L(0).L(0).bytes(), true},

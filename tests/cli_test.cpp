@@ -39,13 +39,13 @@ TEST(CommandLine, HelpInEverySpellingEndsWithStatusZero) {
 
 TEST(CommandLine, HelpNamesEveryKeywordInItsOrder) {
   const std::string help = kHelpText;
-  const char* heads[] = {"OPTIONS\t",    "DEBUGLEVEL\tn", "DUPLICATE\tc", "TEXTDELIMITER\tc", "DELIMITER\tc",
-                         "FILEDELIMITER\tc", "WAITINTERVAL\t", "NONALIGN\t", "MESSAGELENGTH\t", "COMMITMQ\t",
-                         "ROLLBACKMQ\t", "QMGRNAME\t",    "QNAME\t",      "OPENOPTIONS\t",   "MQGMOOPTIONS\t",
-                         "MQPMOOPTIONS\t", "MQMD\t",       "MQMDE\t",      "MQDLH\t",         "MQIIH\t",
-                         "MQCIH\t",     "MQRMH\t",       "MQWIH\t",      "MQRFH\t",         "MQRFH2\t",
-                         "MQCFH\t",     "MQCFIN\t",      "MQCFST\t",     "MQCFIL\t",        "MQCFSL\t",
-                         "STARTDATA\t", "ENDDATA\t"};
+  const char* heads[] = {"OPTIONS\t",        "DEBUGLEVEL\tn",  "DUPLICATE\tc", "TEXTDELIMITER\tc", "DELIMITER\tc",
+                         "FILEDELIMITER\tc", "WAITINTERVAL\t", "NONALIGN\t",   "MESSAGELENGTH\t",  "COMMITMQ\t",
+                         "ROLLBACKMQ\t",     "QMGRNAME\t",     "QNAME\t",      "OPENOPTIONS\t",    "MQGMOOPTIONS\t",
+                         "MQPMOOPTIONS\t",   "MQMD\t",         "MQMDE\t",      "MQDLH\t",          "MQIIH\t",
+                         "MQCIH\t",          "MQRMH\t",        "MQWIH\t",      "MQRFH\t",          "MQRFH2\t",
+                         "MQCFH\t",          "MQCFIN\t",       "MQCFST\t",     "MQCFIL\t",         "MQCFSL\t",
+                         "STARTDATA\t",      "ENDDATA\t"};
   std::size_t at = 0;
   for (const char* head : heads) {
     const std::size_t found = help.find(std::string("\n") + head, at);

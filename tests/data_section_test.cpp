@@ -2,8 +2,9 @@
 // the PCF lists and string, MQRFH and MQRFH2 name/value data and included
 // files; the room checks at the buffer's end; the refusals of bad numbers,
 // bad values and bad file references.
-#include <gtest/gtest.h>
+#include "compose/data_section.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "compose/arena.h"
-#include "compose/data_section.h"
-#include "run/section_flags.h"
 #include "byte_image.h"
+#include "compose/arena.h"
+#include "run/section_flags.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -48,9 +48,7 @@ class Image : public testing::ByteImageBase<Image> {
     return L(6).L(strucLength).L(0).L(0).L(count).L(stringLength);
   }
   Image& MQRFH(std::int32_t strucLength) { return S("RFH ").L(1).L(strucLength).L(546).L(0).Blanks(8).L(0); }
-  Image& MQRFH2(std::int32_t strucLength) {
-    return S("RFH ").L(2).L(strucLength).L(546).L(-2).Blanks(8).L(0).L(437);
-  }
+  Image& MQRFH2(std::int32_t strucLength) { return S("RFH ").L(2).L(strucLength).L(546).L(-2).Blanks(8).L(0).L(437); }
 };
 
 // The message as the put would send it.
@@ -147,8 +145,7 @@ TEST(DataSection, ApplicationDataAfterTheDescriptorAndAfterHeaders) {
       {"one record, not padded", kTest + "STARTDATA\nHELLO WORLD\nENDDATA\n", "HELLO WORLD"},
       {"leading and trailing blanks and tabs dropped, inner ones kept",
        kTest + "STARTDATA\n \t abc  def \t \nENDDATA\n", "abc  def"},
-      {"a text span keeps its blanks", kTest + "STARTDATA\n" + kText + "  abc  " + kText + "\nENDDATA\n",
-       "  abc  "},
+      {"a text span keeps its blanks", kTest + "STARTDATA\n" + kText + "  abc  " + kText + "\nENDDATA\n", "  abc  "},
       {"a text span open at a record's end keeps the next record's leading blanks",
        kTest + "STARTDATA\n" + kText + "ab\n  cd" + kText + "\n  ef\nENDDATA\n", "ab  cdef"},
       {"a hex span across records", kTest + "STARTDATA\n" + kHex + "4D51\n5354" + kHex + "\nENDDATA\n", "MQST"},
@@ -161,12 +158,11 @@ TEST(DataSection, ApplicationDataAfterTheDescriptorAndAfterHeaders) {
       {"data behind a header", kTest + "MQMDE\nSTARTDATA\nHELLO\nENDDATA\n", Image().MQMDE().S("HELLO")},
       {"two sections with a header between them, neither padded",
        kTest + "STARTDATA\nabc\nENDDATA\nMQMDE\nSTARTDATA\nde\nENDDATA\n", Image().S("abc").MQMDE().S("de")},
-      {"a header inside a section keeps its bytes and counts once",
-       kTest + "STARTDATA\nabc\nMQMDE\ndef\nENDDATA\n", Image().S("abc").MQMDE().S("def")},
-      {"a header as a section's last record", kTest + "STARTDATA\nabc\nMQMDE\nENDDATA\n",
-       Image().S("abc").MQMDE()},
-      {"a header inside a fixed section before its first record",
-       kTest + "STARTDATA 4\nMQMDE\nab\nENDDATA\n", Image().MQMDE().S("ab  ")},
+      {"a header inside a section keeps its bytes and counts once", kTest + "STARTDATA\nabc\nMQMDE\ndef\nENDDATA\n",
+       Image().S("abc").MQMDE().S("def")},
+      {"a header as a section's last record", kTest + "STARTDATA\nabc\nMQMDE\nENDDATA\n", Image().S("abc").MQMDE()},
+      {"a header inside a fixed section before its first record", kTest + "STARTDATA 4\nMQMDE\nab\nENDDATA\n",
+       Image().MQMDE().S("ab  ")},
       {"ENDDATA closes an open text span",
        kTest + "STARTDATA\n" + kText + "ab\nENDDATA\nMQMDE\nSTARTDATA\n  cd\nENDDATA\n",
        Image().S("ab").MQMDE().S("cd")},
@@ -257,11 +253,8 @@ TEST(DataSection, LengthFieldsGivenByKeywordAreKept) {
   flags.startDataAllowed = true;
   const RunResult last = ReadMore("STARTDATA\n2\nENDDATA\n");
   EXPECT_FALSE(last.ended) << last.output;
-  const std::string expected = Image()
-                                   .MQRFH(32).S("ab  ")
-                                   .MQRFH(32).S("cd  ")
-                                   .MQCFH().MQCFIL(20, 0).L(1)
-                                   .MQCFH().MQCFIL(20, 1).L(2);
+  const std::string expected =
+      Image().MQRFH(32).S("ab  ").MQRFH(32).S("cd  ").MQCFH().MQCFIL(20, 0).L(1).MQCFH().MQCFIL(20, 1).L(2);
   EXPECT_EQ(Hex(Message()), Hex(expected));
 }
 
@@ -285,8 +278,7 @@ TEST(DataSection, IncludedFilesAreDecodedLineByLine) {
       {"a file that includes a file", kTest + "STARTDATA\n" + files.Ref("outer") + "\nENDDATA\n", "1234"},
       {"the same file twice on one record", kTest + "STARTDATA\n" + files.Ref("xy") + files.Ref("xy") + "\nENDDATA\n",
        "xyxy"},
-      {"carriage returns before line feeds dropped", kTest + "STARTDATA\n" + files.Ref("crlf") + "\nENDDATA\n",
-       "ab"},
+      {"carriage returns before line feeds dropped", kTest + "STARTDATA\n" + files.Ref("crlf") + "\nENDDATA\n", "ab"},
       {"hex spans in a file", kTest + "STARTDATA\n" + files.Ref("hex") + "\nENDDATA\n", "AB"},
       {"file lines continue an MQCFIL list",
        kTest + "MQCFH\nMQCFIL\n@PCF\nSTARTDATA\n0 " + files.Ref("values") + "\nENDDATA\n",
@@ -359,8 +351,8 @@ TEST(DataSection, EveryDataWriteStopsAtTheBufferEnd) {
 }
 
 TEST(DataSection, MessageLengthMakesRoomForLongData) {
-  const RunResult result = ReadOnly("OPTIONS\nMESSAGELENGTH 40000\n" + kTest + "STARTDATA\n" +
-                                    std::string(32769, 'x') + "\nENDDATA\n");
+  const RunResult result =
+      ReadOnly("OPTIONS\nMESSAGELENGTH 40000\n" + kTest + "STARTDATA\n" + std::string(32769, 'x') + "\nENDDATA\n");
   EXPECT_FALSE(result.ended) << result.output;
   EXPECT_EQ(Message(), std::string(32769, 'x') + std::string(40000 - 32769, '\0'));
 }

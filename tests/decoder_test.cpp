@@ -1,6 +1,8 @@
 // The value decoder: keyword values, data records, spans across values, the
 // decoding errors, the value-present test, the integer conversion and
 // included files.
+#include "compose/decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "compose/arena.h"
-#include "compose/decoder.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -76,8 +77,16 @@ TEST_F(DecoderTest, KeywordValues) {
     std::string expected;
   };
   const Case cases[] = {
-      {"hex span", "\x01", "\x02", "\x03", "\x01" "4D51535452202020" "\x01", "MQSTR   "},
-      {"hex digits in either case", "\x01", "\x02", "\x03", "\x01" "4d514D51" "\x01", "MQMQ"},
+      {"hex span", "\x01", "\x02", "\x03",
+       "\x01"
+       "4D51535452202020"
+       "\x01",
+       "MQSTR   "},
+      {"hex digits in either case", "\x01", "\x02", "\x03",
+       "\x01"
+       "4d514D51"
+       "\x01",
+       "MQMQ"},
       {"text span keeps blanks", "\x01", "'", "\x03", "'A B'", "A B"},
       {"blank ends a plain value", "\x01", "'", "\x03", "A B", "A"},
       {"leading blanks and tabs skipped", "\x01", "\x02", "\x03", "\t\t5", "5"},
@@ -123,14 +132,20 @@ TEST_F(DecoderTest, SpansLeftOpenContinueInTheNextValue) {
 
 TEST_F(DecoderTest, HexBytesOfKeywordValuesCountInStructureLength) {
   composition.structureLength = 364;
-  Value("AB\x01" "4142" "\x01");
+  Value(
+      "AB\x01"
+      "4142"
+      "\x01");
   EXPECT_EQ(composition.structureLength, 366) << "only bytes written by the character step count";
 }
 
 TEST_F(DecoderTest, ValuePresentTest) {
   PrepareValueArea(0);
   EXPECT_FALSE(ValuePresent());
-  Value("\x01" "0011" "\x01");
+  Value(
+      "\x01"
+      "0011"
+      "\x01");
   EXPECT_EQ(decode.valueArea[0], 0);
   EXPECT_TRUE(ValuePresent()) << "a hex value whose first byte is zero is present";
   EXPECT_TRUE(TakePresentValue());
@@ -172,12 +187,21 @@ TEST_F(DecoderTest, DataRecords) {
       {"leading blanks dropped, inner kept", "\x01", "\x02", "\x03", "   abc  d", "abc  d"},
       {"leading tabs dropped", "\x01", "\x02", "\x03", "\t \tx\ty", "x\ty"},
       {"text span keeps leading blanks", "\x01", "'", "\x03", "'  abc  '", "  abc  "},
-      {"hex span", "\x01", "\x02", "\x03", "\x01" "00414243ff" "\x01", std::string("\0ABC\xff", 5)},
+      {"hex span", "\x01", "\x02", "\x03",
+       "\x01"
+       "00414243ff"
+       "\x01",
+       std::string("\0ABC\xff", 5)},
       {"hex inside text", "++", "'", "\x03", "' A++42++C '", " ABC "},
       {"file reference", "\x01", "\x02", "==", "ab==in.dat==cd", "ab<file:in.dat>cd"},
       {"file name keeps blanks", "\x01", "\x02", "==", "==my file==", "<file:my file>"},
       {"file reference inside a text span", "\x01", "'", "==", "' x ==f== y '", " x <file:f> y "},
-      {"two file references", "\x01", "\x02", "\x03", "\x03" "a\x03" "-\x03" "b\x03", "<file:a>-<file:b>"},
+      {"two file references", "\x01", "\x02", "\x03",
+       "\x03"
+       "a\x03"
+       "-\x03"
+       "b\x03",
+       "<file:a>-<file:b>"},
       {"shared first bytes", "##", "#!", "#=", "a#!b c#!##4142###=n#=#", "ab cAB<file:n>#"},
       // Plain text tries the file delimiter before the hex one...
       {"plain: file before hex", "++", "'", "+", "a++b", "a<file:>b"},
@@ -193,17 +217,25 @@ TEST_F(DecoderTest, DataRecords) {
 
 TEST_F(DecoderTest, DataSpansCarryOverToTheNextRecord) {
   SetDelimiters("\x01", "'", "\x03");
-  EXPECT_EQ(Data("\x01" "4142"), "AB");
+  EXPECT_EQ(Data("\x01"
+                 "4142"),
+            "AB");
   EXPECT_EQ(Data("434"), "C");
   // Hex digits do not end the blank squeeze: only a plain character does.
-  EXPECT_EQ(Data("4\x01" "  z"), "Dz");
+  EXPECT_EQ(Data("4\x01"
+                 "  z"),
+            "Dz");
 
   EXPECT_EQ(Data("'  a"), "  a");
   EXPECT_EQ(Data("  b'"), "  b") << "a record that starts inside a text span keeps its blanks";
   EXPECT_EQ(Data("  c"), "c");
 
-  EXPECT_EQ(Data("\x03" "long"), "");
-  EXPECT_EQ(Data("name\x03" "!"), "<file:longname>!");
+  EXPECT_EQ(Data("\x03"
+                 "long"),
+            "");
+  EXPECT_EQ(Data("name\x03"
+                 "!"),
+            "<file:longname>!");
 }
 
 TEST_F(DecoderTest, EndOfDataClosesTheTextSpanButNotTheHexSpan) {
@@ -217,7 +249,11 @@ TEST_F(DecoderTest, EndOfDataClosesTheTextSpanButNotTheHexSpan) {
 }
 
 TEST_F(DecoderTest, DataDecodeReportsWhereToResumeAndCountsBytes) {
-  const std::string content = "xy\x03" "f\x03" "\x01" "41\x01";
+  const std::string content =
+      "xy\x03"
+      "f\x03"
+      "\x01"
+      "41\x01";
   std::uint8_t out[16];
   composition.structureLength = 0;
   BeginDataRecord();
@@ -311,7 +347,10 @@ TEST(IntegerConversion, Cases) {
       {"000000000000000000000000012", 12},
       {"99999999999999999999999999999", 2147483647},
       {"-99999999999999999999999999999", -2147483647 - 1},
-      {std::string_view("5\0" "9", 3), 5},
+      {std::string_view("5\0"
+                        "9",
+                        3),
+       5},
   };
   for (const Case& c : cases) EXPECT_EQ(ToInteger(c.text), c.expected) << '"' << c.text << '"';
 }

@@ -56,8 +56,8 @@ TEST(HelpSamples, EverySampleLineIsPrintedInOrder) {
     std::ofstream(script) << "OPTIONS\nDEBUGLEVEL " << level
                           << "\nTESTSTART\nMQMD\nFORMAT MQSTR\nSTARTDATA\nHELLO WORLD\nENDDATA\nTESTEND\n";
     // The script is named as the sample names it: run from its folder.
-    const testing::ProcessResult run = RunProgram("/bin/sh", {"-c", "cd " + ::testing::TempDir() + " && " +
-                                                                        BinaryPath("vexaput") + " QUEUE1 QM1 test.txt"});
+    const testing::ProcessResult run = RunProgram(
+        "/bin/sh", {"-c", "cd " + ::testing::TempDir() + " && " + BinaryPath("vexaput") + " QUEUE1 QM1 test.txt"});
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> printed = Lines(run.output);
     std::size_t at = 0;

@@ -1,5 +1,7 @@
 // The MQMD keyword set: every keyword's conversion, padding and echo, the
 // field-given flags, prefix keywords, and the shared table routine's checks.
+#include "headers/mqmd_keywords.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "compose/arena.h"
 #include "compose/decoder.h"
-#include "headers/mqmd_keywords.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -52,7 +53,11 @@ TEST_F(MQMDKeywordTest, EveryKeywordConvertsPadsAndEchoes) {
     std::string field;  // the field's bytes afterwards; nothing else of the MQMD changes
     std::string echo;   // at level 1
   };
-  const std::string hex24 = "MSGID \x01" "00" "4142434445464748494A4B4C4D4E4F505152535455565758" "\x01";
+  const std::string hex24 =
+      "MSGID \x01"
+      "00"
+      "4142434445464748494A4B4C4D4E4F505152535455565758"
+      "\x01";
   const std::string hex24Field = std::string("\0ABCDEFGHIJKLMNOPQRSTUVW", 24);
   const std::string name40 = "PUTAPPLNAME " + std::string(40, 'n');
   const Case cases[] = {
@@ -65,7 +70,10 @@ TEST_F(MQMDKeywordTest, EveryKeywordConvertsPadsAndEchoes) {
       {{"ENCODING 273abc"}, offsetof(MQMD, Encoding), Long(273), "MQMD encoding: 273\n"},
       {{"CODEDCHARSETID 437"}, offsetof(MQMD, CodedCharSetId), Long(437), "MQMD CCSid: 437\n"},
       {{"FORMAT MQSTR"}, offsetof(MQMD, Format), "MQSTR   ", "MQMD Format: MQSTR   \n"},
-      {{"FORMAT MQSTR", "FORMAT"}, offsetof(MQMD, Format), "        ", "MQMD Format: MQSTR   \nMQMD Format:         \n"},
+      {{"FORMAT MQSTR", "FORMAT"},
+       offsetof(MQMD, Format),
+       "        ",
+       "MQMD Format: MQSTR   \nMQMD Format:         \n"},
       {{"FORMAT ABCDEFGHIJ"}, offsetof(MQMD, Format), "ABCDEFGH", "MQMD Format: ABCDEFGH\n"},
       {{"PRIORITY abc"}, offsetof(MQMD, Priority), Long(0), "MQMD Priority: 0\n"},
       {{"PRIORITY5"}, offsetof(MQMD, Priority), Long(5), "MQMD Priority: 5\n"},
@@ -74,23 +82,34 @@ TEST_F(MQMDKeywordTest, EveryKeywordConvertsPadsAndEchoes) {
       {{"MSGID ABC"}, offsetof(MQMD, MsgId), Padded("ABC", 24, '\0'), "MQMD Msgid: ABC\n"},
       {{"MSGID ABC", "MSGID"}, offsetof(MQMD, MsgId), Padded("ABC", 24, '\0'), "MQMD Msgid: ABC\nMQMD Msgid: ABC\n"},
       {{hex24}, offsetof(MQMD, MsgId), hex24Field, "MQMD Msgid: \n"},
-      {{"CORRELID " + std::string(30, 'c')}, offsetof(MQMD, CorrelId), std::string(24, 'c'),
+      {{"CORRELID " + std::string(30, 'c')},
+       offsetof(MQMD, CorrelId),
+       std::string(24, 'c'),
        "MQMD Correlid: " + std::string(24, 'c') + "\n"},
       {{"BACKOUTCOUNT 3"}, offsetof(MQMD, BackoutCount), Long(3), "MQMD BackoutCount: 3\n"},
-      {{"REPLYTOQMGR QM1"}, offsetof(MQMD, ReplyToQMgr), Padded("QM1", 48, ' '),
+      {{"REPLYTOQMGR QM1"},
+       offsetof(MQMD, ReplyToQMgr),
+       Padded("QM1", 48, ' '),
        "MQMD ReplyToQMgr: " + Padded("QM1", 48, ' ') + "\n"},
-      {{"REPLYTOQ QUEUE1"}, offsetof(MQMD, ReplyToQ), Padded("QUEUE1", 48, ' '),
+      {{"REPLYTOQ QUEUE1"},
+       offsetof(MQMD, ReplyToQ),
+       Padded("QUEUE1", 48, ' '),
        "MQMD Replytoq: " + Padded("QUEUE1", 48, ' ') + "\n"},
       {{"USERIDENTIFIER bob"}, offsetof(MQMD, UserIdentifier), Padded("bob", 12, ' '), "MQMD Userid: bob         \n"},
       {{"ACCOUNTINGTOKEN tok"}, offsetof(MQMD, AccountingToken), Padded("tok", 32, '\0'), "MQMD Account token: tok\n"},
-      {{"APPLIDENTITYDATA " + std::string(30, 'a')}, offsetof(MQMD, ApplIdentityData),
-       Padded(std::string(30, 'a'), 32, '\0'), "MQMD ApplIdentityData: " + std::string(24, 'a') + "\n"},
+      {{"APPLIDENTITYDATA " + std::string(30, 'a')},
+       offsetof(MQMD, ApplIdentityData),
+       Padded(std::string(30, 'a'), 32, '\0'),
+       "MQMD ApplIdentityData: " + std::string(24, 'a') + "\n"},
       {{name40}, offsetof(MQMD, PutApplName), std::string(28, 'n'), "MQMD Putapplname: " + std::string(28, 'n') + "\n"},
       {{"PUTAPPLTYPE 6"}, offsetof(MQMD, PutApplType), Long(6), "MQMD Putappltype: 6\n"},
       {{"PUTDATE 20261212"}, offsetof(MQMD, PutDate), "20261212", "MQMD Putdate: 20261212\n"},
       {{"PUTTIME 1200"}, offsetof(MQMD, PutTime), Padded("1200", 8, '\0'), "MQMD Puttime: 1200\n"},
       {{"APPLORIGINDATA ORIGIN"}, offsetof(MQMD, ApplOriginData), "ORIG", "MQMD ApplOriginData ORIG\n"},
-      {{"GROUPID \x01" "0041\x01"}, offsetof(MQMD, GroupId), Padded(std::string("\0A", 2), 24, '\0'),
+      {{"GROUPID \x01"
+        "0041\x01"},
+       offsetof(MQMD, GroupId),
+       Padded(std::string("\0A", 2), 24, '\0'),
        "MQMD Group Id \n"},
       {{"MSGSEQNUMBER 7"}, offsetof(MQMD, MsgSeqNumber), Long(7), "MQMD MsgSeqNumber: 7\n"},
       {{"OFFSET 100"}, offsetof(MQMD, Offset), Long(100), "MQMD Offset: 100\n"},
@@ -148,8 +167,7 @@ TEST_F(MQMDKeywordTest, FieldGivenFlagsAreSetOnRecognitionAndStaySet) {
   Apply({"MSGID", "REPLYTOQMGR QM1", "FORMAT MQSTR"}, 0);
   for (std::size_t i = 0; i < kMQMDFields; ++i) {
     const auto field = static_cast<MQMDField>(i);
-    const bool expected =
-        field == MQMDField::MsgId || field == MQMDField::ReplyToQMgr || field == MQMDField::Format;
+    const bool expected = field == MQMDField::MsgId || field == MQMDField::ReplyToQMgr || field == MQMDField::Format;
     EXPECT_EQ(mqmdGiven[field], expected) << "field " << i;
   }
   EXPECT_FALSE(mqmdGiven[MQMDField::ReplyToQ]) << "REPLYTOQMGR is not REPLYTOQ";
@@ -182,7 +200,12 @@ TEST_F(MQMDKeywordTest, AnMQMDInTheMessageIsFilledWhereverItLies) {
 
 TEST_F(MQMDKeywordTest, DecodingErrorsInAValueEndTheRun) {
   run.debugLevel = 0;
-  const RunResult r = Observe([] { ProcessMQMDKeyword("MSGID \x01" "4G\x01", kPutMode); });
+  const RunResult r = Observe([] {
+    ProcessMQMDKeyword(
+        "MSGID \x01"
+        "4G\x01",
+        kPutMode);
+  });
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "Input file in error on hexadecimal conversion\n\nVEXAPUT FAILURE\n\n\n\n\n");
@@ -193,7 +216,7 @@ TEST(MQMDKeywordRecord, OpeningCheck) {
     std::string_view record;
     bool expected;
   };
-  const Case cases[] = {{"MQMD", true},    {"MQMD ", true},   {"MQMD\t", true},  {"MQMD\n", true},
+  const Case cases[] = {{"MQMD", true},     {"MQMD ", true},  {"MQMD\t", true},   {"MQMD\n", true},
                         {"MQMD x\n", true}, {"MQMDX", false}, {"MQMDE\n", false}, {"XMQMD", false},
                         {"MQM", false},     {"mqmd", false},  {"", false}};
   for (const Case& c : cases) EXPECT_EQ(IsMQMDKeywordRecord(c.record), c.expected) << '"' << c.record << '"';

@@ -1,7 +1,8 @@
 // The printing layer's debug-level rules.
+#include "run/output.h"
+
 #include <gtest/gtest.h>
 
-#include "run/output.h"
 #include "run/run_state.h"
 
 namespace vexa {

@@ -1,13 +1,12 @@
 // Whole runs that put: the session's lines and outcomes, and the messages as
 // the queue manager hands them back.
 #include <gtest/gtest.h>
+#include <vexamq/mqi.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include <vexamq/mqi.h>
 
 #include "compose/arena.h"
 #include "queue/session.h"
@@ -20,12 +19,10 @@ namespace {
 using testing::RunScript;
 using testing::TakeMessages;
 
-using testing::kSuccess;
 using testing::kFailure;
+using testing::kSuccess;
 
-std::string Field(const std::string& mqmd, std::size_t offset, std::size_t width) {
-  return mqmd.substr(offset, width);
-}
+std::string Field(const std::string& mqmd, std::size_t offset, std::size_t width) { return mqmd.substr(offset, width); }
 
 std::int32_t LongField(const std::string& mqmd, std::size_t offset) {
   std::int32_t value;
@@ -138,8 +135,8 @@ TEST_F(PutSession, MessageLengthSettlesAsTheScriptLeavesIt) {
   const Case cases[] = {
       {"descriptor only: an empty message", "TESTSTART\nMQMD\nTESTEND\n", 0, true},
       {"a descriptor laid in the body counts when nothing else does", "TESTSTART\nMQMD\nMQMD\nTESTEND\n", 364, true},
-      {"MESSAGELENGTH fixes the length", "OPTIONS\nMESSAGELENGTH 500\nTESTSTART\nMQMD\nSTARTDATA\nabc\nENDDATA\nTESTEND\n",
-       500, false},
+      {"MESSAGELENGTH fixes the length",
+       "OPTIONS\nMESSAGELENGTH 500\nTESTSTART\nMQMD\nSTARTDATA\nabc\nENDDATA\nTESTEND\n", 500, false},
   };
   for (const Case& c : cases) {
     const testing::RunResult result = RunScript(c.script);
@@ -151,12 +148,14 @@ TEST_F(PutSession, MessageLengthSettlesAsTheScriptLeavesIt) {
   }
 }
 
-
 TEST_F(PutSession, WhatIsPutIsExactlyWhatWasComposed) {
   const std::string include = ::testing::TempDir() + "put_include.txt";
   {
     std::FILE* f = std::fopen(include.c_str(), "wb");
-    std::fputs("  included line one\r\nincluded \x01" "00FF\x01 two\n", f);
+    std::fputs(
+        "  included line one\r\nincluded \x01"
+        "00FF\x01 two\n",
+        f);
     std::fclose(f);
   }
   struct Case {

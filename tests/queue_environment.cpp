@@ -12,9 +12,7 @@
 namespace vexa::testing {
 namespace {
 
-ProcessResult Admin(const std::vector<std::string>& args) {
-  return RunProgram(BinaryPath("vexaqm"), args, "", false);
-}
+ProcessResult Admin(const std::vector<std::string>& args) { return RunProgram(BinaryPath("vexaqm"), args, "", false); }
 
 class QueueEnvironment : public ::testing::Environment {
  public:
@@ -36,8 +34,7 @@ class QueueEnvironment : public ::testing::Environment {
   std::string home_;
 };
 
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new QueueEnvironment);
+[[maybe_unused]] ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new QueueEnvironment);
 
 // The string value of "key" in one line of JSON (no escapes in hex values).
 std::string JsonString(const std::string& line, const std::string& key) {
@@ -67,7 +64,8 @@ std::vector<GotMessage> TakeMessages(const std::string& queue) {
     std::size_t end = result.output.find('\n', start);
     if (end == std::string::npos) end = result.output.size();
     const std::string line = result.output.substr(start, end - start);
-    if (!line.empty()) messages.push_back({FromHex(JsonString(line, "mqmd_hex")), FromHex(JsonString(line, "body_hex"))});
+    if (!line.empty())
+      messages.push_back({FromHex(JsonString(line, "mqmd_hex")), FromHex(JsonString(line, "body_hex"))});
     start = end + 1;
   }
   return messages;

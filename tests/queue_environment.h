@@ -9,8 +9,8 @@
 namespace vexa::testing {
 
 inline constexpr const char* kTestQueueManager = "QMT";
-inline constexpr const char* kTestQueue = "Q1";       // non-persistent by default
-inline constexpr const char* kSmallQueue = "SMALL";   // maximum depth 2, maximum message length 100
+inline constexpr const char* kTestQueue = "Q1";      // non-persistent by default
+inline constexpr const char* kSmallQueue = "SMALL";  // maximum depth 2, maximum message length 100
 
 struct GotMessage {
   std::string mqmd;  // the 364 bytes of the descriptor as got

@@ -12,11 +12,11 @@
 namespace vexa {
 namespace {
 
-using testing::RunScript;
 using testing::ReadOnly;
+using testing::RunScript;
 
-using testing::kSuccess;
 using testing::kFailure;
+using testing::kSuccess;
 constexpr const char* kUnknown = "Input file in error -- Unknown Keyword";
 constexpr const char* kMqmdMissing = "Input file in error -- MQMD keyword missing or out of order\n";
 constexpr const char* kOutOfOrder = "Input file in error -- Keyword (possibly STARTDATA) missing or out of order\n";
@@ -42,8 +42,7 @@ TEST(Grammar, ScriptsEndWithTheirVerdict) {
       {"options block without a test", "OPTIONS\n", 0, kSuccess},
       {"indented keyword outside a test is ignored", "  TESTSTART\n\tFOO\n", 0, kSuccess},
       {"one test", test, 0, std::string(kPutting) + kSuccess},
-      {"OPTIONS after a comment still opens the block", "# c\nOPTIONS\n" + test, 0,
-       std::string(kPutting) + kSuccess},
+      {"OPTIONS after a comment still opens the block", "# c\nOPTIONS\n" + test, 0, std::string(kPutting) + kSuccess},
       {"MQMD followed by a blank", "TESTSTART\nMQMD   \nTESTEND\n", 0, std::string(kPutting) + kSuccess},
       {"MQMD followed by a tab", "TESTSTART\nMQMD\tx\nTESTEND\n", 0, std::string(kPutting) + kSuccess},
       {"MQMD as the last bytes of the script", "TESTSTART\nMQMD", 1, std::string(kMismatch) + kFailure},
@@ -95,8 +94,7 @@ TEST(Grammar, ScriptsEndWithTheirVerdict) {
 
 TEST(Grammar, ScriptsWithCarriageReturnLineEndsReadLikeLineFeedOnes) {
   const testing::RunResult lf = RunScript("# c\nTESTSTART\nMQMD\nMQMDE\nSTARTDATA\nENDDATA\nTESTEND\n");
-  const testing::RunResult crlf =
-      RunScript("# c\r\nTESTSTART\r\nMQMD\r\nMQMDE\r\nSTARTDATA\r\nENDDATA\r\nTESTEND\r\n");
+  const testing::RunResult crlf = RunScript("# c\r\nTESTSTART\r\nMQMD\r\nMQMDE\r\nSTARTDATA\r\nENDDATA\r\nTESTEND\r\n");
   EXPECT_EQ(lf.status, 0);
   EXPECT_EQ(crlf.status, lf.status);
   EXPECT_EQ(crlf.output, lf.output);
@@ -124,8 +122,8 @@ TEST(Grammar, HeaderKeywordsLayStructuresAndCountLengths) {
       {"MQDLH then MQRFH2", "TESTSTART\nMQMD\nMQDLH\nMQRFH2\n", 172 + 36, 2, true},
       {"an MQMD in the body does not count", "TESTSTART\nMQMD\nMQMD\n", 0, 1, false},
       {"MQRFH2 is not taken for MQRFH", "TESTSTART\nMQMD\nMQRFH\nMQRFH2\n", 32 + 36, 2, true},
-      {"PCF header and parameters", "TESTSTART\nMQMD\nMQCFH\nMQCFIN\nMQCFST\nMQCFIL\nMQCFSL\n",
-       36 + 16 + 20 + 16 + 24, 1, true},
+      {"PCF header and parameters", "TESTSTART\nMQMD\nMQCFH\nMQCFIN\nMQCFST\nMQCFIL\nMQCFSL\n", 36 + 16 + 20 + 16 + 24,
+       1, true},
       {"a header keyword inside a data section", "TESTSTART\nMQMD\nSTARTDATA\nMQMDE\n", 72, 1, true},
   };
   for (const Case& c : cases) {

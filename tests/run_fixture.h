@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "queue_environment.h"
 #include "run/entry.h"
 #include "run/output.h"
 #include "run/reader.h"
-#include "queue_environment.h"
 #include "run/run_state.h"
 
 namespace vexa::testing {

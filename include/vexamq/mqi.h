@@ -29,7 +29,7 @@ typedef int64_t MQINT64;
 typedef char MQCHAR;
 typedef unsigned char MQBYTE;
 typedef void MQVOID;
-typedef void *MQPTR;
+typedef void* MQPTR;
 typedef MQLONG MQHCONN;
 typedef MQLONG MQHOBJ;
 typedef MQINT64 MQHMSG;
@@ -47,12 +47,12 @@ typedef MQBYTE MQBYTE24[24];
 typedef MQBYTE MQBYTE32[32];
 typedef MQBYTE MQBYTE40[40];
 
-typedef MQCHAR *PMQCHAR;
-typedef MQBYTE *PMQBYTE;
-typedef MQLONG *PMQLONG;
-typedef MQVOID *PMQVOID;
-typedef MQHCONN *PMQHCONN;
-typedef MQHOBJ *PMQHOBJ;
+typedef MQCHAR* PMQCHAR;
+typedef MQBYTE* PMQBYTE;
+typedef MQLONG* PMQLONG;
+typedef MQVOID* PMQVOID;
+typedef MQHCONN* PMQHCONN;
+typedef MQHOBJ* PMQHOBJ;
 
 /* ---------------------------------------------------------------- lengths */
 
@@ -417,7 +417,7 @@ typedef struct tagMQOD {
   MQCHARV ResObjectString;
   MQLONG ResolvedType;
 } MQOD;
-typedef MQOD *PMQOD;
+typedef MQOD* PMQOD;
 
 #define MQOD_STRUC_ID "OD  "
 #define MQOD_VERSION_1 1
@@ -430,11 +430,9 @@ typedef MQOD *PMQOD;
 #define VEXAMQ_BLANKS4 ' ', ' ', ' ', ' '
 #define VEXAMQ_BLANKS8 VEXAMQ_BLANKS4, VEXAMQ_BLANKS4
 
-#define MQOD_DEFAULT                                                   \
-  {'O', 'D', ' ', ' '}, MQOD_VERSION_1, MQOT_Q, {0}, {0},              \
-      {'D', 'Y', 'N', '.', '*'}, {0}, 0, 0, 0, 0, 0, 0, NULL, NULL, {0}, \
-      {0}, {0}, {MQCHARV_DEFAULT}, {MQCHARV_DEFAULT}, {MQCHARV_DEFAULT}, \
-      MQOT_Q
+#define MQOD_DEFAULT                                                                                              \
+  {'O', 'D', ' ', ' '}, MQOD_VERSION_1, MQOT_Q, {0}, {0}, {'D', 'Y', 'N', '.', '*'}, {0}, 0, 0, 0, 0, 0, 0, NULL, \
+      NULL, {0}, {0}, {0}, {MQCHARV_DEFAULT}, {MQCHARV_DEFAULT}, {MQCHARV_DEFAULT}, MQOT_Q
 
 /* ------------------------------------------------------------------- MQMD */
 
@@ -470,7 +468,7 @@ typedef struct tagMQMD {
   MQLONG MsgFlags;
   MQLONG OriginalLength;
 } MQMD;
-typedef MQMD *PMQMD;
+typedef MQMD* PMQMD;
 
 #define MQMD_STRUC_ID "MD  "
 #define MQMD_VERSION_1 1
@@ -479,17 +477,19 @@ typedef MQMD *PMQMD;
 #define MQMD_LENGTH_1 324
 #define MQMD_LENGTH_2 364
 
-#define MQMI_NONE {0}
-#define MQCI_NONE {0}
-#define MQGI_NONE {0}
-#define MQACT_NONE {0}
+#define MQMI_NONE \
+  { 0 }
+#define MQCI_NONE \
+  { 0 }
+#define MQGI_NONE \
+  { 0 }
+#define MQACT_NONE \
+  { 0 }
 
-#define MQMD_DEFAULT                                                          \
-  {'M', 'D', ' ', ' '}, MQMD_VERSION_1, MQRO_NONE, MQMT_DATAGRAM,             \
-      MQEI_UNLIMITED, MQFB_NONE, MQENC_NATIVE, MQCCSI_Q_MGR, {VEXAMQ_BLANKS8}, \
-      MQPRI_PRIORITY_AS_Q_DEF, MQPER_PERSISTENCE_AS_Q_DEF, MQMI_NONE,          \
-      MQCI_NONE, 0, {0}, {0}, {0}, MQACT_NONE, {0}, MQAT_NO_CONTEXT, {0}, {0}, \
-      {0}, {0}, MQGI_NONE, 1, 0, MQMF_NONE, MQOL_UNDEFINED
+#define MQMD_DEFAULT                                                                                                \
+  {'M', 'D', ' ', ' '}, MQMD_VERSION_1, MQRO_NONE, MQMT_DATAGRAM, MQEI_UNLIMITED, MQFB_NONE, MQENC_NATIVE,          \
+      MQCCSI_Q_MGR, {VEXAMQ_BLANKS8}, MQPRI_PRIORITY_AS_Q_DEF, MQPER_PERSISTENCE_AS_Q_DEF, MQMI_NONE, MQCI_NONE, 0, \
+      {0}, {0}, {0}, MQACT_NONE, {0}, MQAT_NO_CONTEXT, {0}, {0}, {0}, {0}, MQGI_NONE, 1, 0, MQMF_NONE, MQOL_UNDEFINED
 
 /* ------------------------------------------------------------------ MQPMO */
 
@@ -517,7 +517,7 @@ typedef struct tagMQPMO {
   MQLONG Action;
   MQLONG PubLevel;
 } MQPMO;
-typedef MQPMO *PMQPMO;
+typedef MQPMO* PMQPMO;
 
 #define MQPMO_STRUC_ID "PMO "
 #define MQPMO_VERSION_1 1
@@ -528,9 +528,9 @@ typedef MQPMO *PMQPMO;
 
 #define MQACTP_NEW 0
 
-#define MQPMO_DEFAULT                                                      \
-  {'P', 'M', 'O', ' '}, MQPMO_VERSION_1, MQPMO_NONE, -1, 0, 0, 0, 0, {0},  \
-      {0}, 0, 0, 0, 0, NULL, NULL, MQHM_NONE, MQHM_NONE, MQACTP_NEW, 9
+#define MQPMO_DEFAULT                                                                                             \
+  {'P', 'M', 'O', ' '}, MQPMO_VERSION_1, MQPMO_NONE, -1, 0, 0, 0, 0, {0}, {0}, 0, 0, 0, 0, NULL, NULL, MQHM_NONE, \
+      MQHM_NONE, MQACTP_NEW, 9
 
 /* ------------------------------------------------------------------ MQGMO */
 
@@ -555,7 +555,7 @@ typedef struct tagMQGMO {
   MQLONG Reserved2;
   MQHMSG MsgHandle;
 } MQGMO;
-typedef MQGMO *PMQGMO;
+typedef MQGMO* PMQGMO;
 
 #define MQGMO_STRUC_ID "GMO "
 #define MQGMO_VERSION_1 1
@@ -569,10 +569,9 @@ typedef MQGMO *PMQGMO;
 
 #define MQRL_UNDEFINED (-1)
 
-#define MQGMO_DEFAULT                                                       \
-  {'G', 'M', 'O', ' '}, MQGMO_VERSION_1, (MQGMO_NO_WAIT | MQGMO_NO_SYNCPOINT), \
-      0, 0, 0, {0}, (MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID),              \
-      MQGS_NOT_IN_GROUP, MQSS_NOT_A_SEGMENT, MQSEG_INHIBITED, ' ', {0},       \
+#define MQGMO_DEFAULT                                                                                               \
+  {'G', 'M', 'O', ' '}, MQGMO_VERSION_1, (MQGMO_NO_WAIT | MQGMO_NO_SYNCPOINT), 0, 0, 0, {0},                        \
+      (MQMO_MATCH_MSG_ID | MQMO_MATCH_CORREL_ID), MQGS_NOT_IN_GROUP, MQSS_NOT_A_SEGMENT, MQSEG_INHIBITED, ' ', {0}, \
       MQRL_UNDEFINED, 0, MQHM_NONE
 
 /* ------------------------------------------------------------------ MQMDE */
@@ -597,10 +596,9 @@ typedef struct tagMQMDE {
 #define MQMDE_LENGTH_2 72
 #define MQMDEF_NONE 0
 
-#define MQMDE_DEFAULT                                                      \
-  {'M', 'D', 'E', ' '}, MQMDE_VERSION_2, MQMDE_LENGTH_2, MQENC_NATIVE,     \
-      MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, MQMDEF_NONE, MQGI_NONE, 1, 0,     \
-      MQMF_NONE, MQOL_UNDEFINED
+#define MQMDE_DEFAULT                                                                                      \
+  {'M', 'D', 'E', ' '}, MQMDE_VERSION_2, MQMDE_LENGTH_2, MQENC_NATIVE, MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, \
+      MQMDEF_NONE, MQGI_NONE, 1, 0, MQMF_NONE, MQOL_UNDEFINED
 
 /* ------------------------------------------------------------------ MQDLH */
 
@@ -623,9 +621,8 @@ typedef struct tagMQDLH {
 #define MQDLH_VERSION_1 1
 #define MQDLH_LENGTH_1 172
 
-#define MQDLH_DEFAULT                                                       \
-  {'D', 'L', 'H', ' '}, MQDLH_VERSION_1, MQRC_NONE, {0}, {0}, 0,            \
-      MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, 0, {0}, {0}, {0}
+#define MQDLH_DEFAULT \
+  {'D', 'L', 'H', ' '}, MQDLH_VERSION_1, MQRC_NONE, {0}, {0}, 0, MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, 0, {0}, {0}, { 0 }
 
 /* ------------------------------------------------------------------ MQIIH */
 
@@ -653,11 +650,9 @@ typedef struct tagMQIIH {
 #define MQIIH_LENGTH_1 84
 #define MQIIH_NONE 0
 
-#define MQIIH_DEFAULT                                                     \
-  {'I', 'I', 'H', ' '}, MQIIH_VERSION_1, MQIIH_LENGTH_1, 0,               \
-      MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, MQIIH_NONE, {VEXAMQ_BLANKS8},    \
-      {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS8}, {0}, ' ', '0', \
-      'C', ' '
+#define MQIIH_DEFAULT                                                                                       \
+  {'I', 'I', 'H', ' '}, MQIIH_VERSION_1, MQIIH_LENGTH_1, 0, MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, MQIIH_NONE, \
+      {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS8}, {0}, ' ', '0', 'C', ' '
 
 /* ------------------------------------------------------------------ MQCIH */
 
@@ -714,15 +709,12 @@ typedef struct tagMQCIH {
 #define MQCLT_TRANSACTION 2
 #define MQCODL_AS_INPUT (-1)
 
-#define MQCIH_DEFAULT                                                        \
-  {'C', 'I', 'H', ' '}, MQCIH_VERSION_2, MQCIH_LENGTH_2, 0,                  \
-      MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, 0, 0, MQCC_OK, MQRC_NONE,           \
-      MQCUOWC_ONLY, MQCGWI_DEFAULT, MQCLT_PROGRAM, MQCODL_AS_INPUT, 0, 0, 0, \
-      0, {0}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS8},           \
-      {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, \
-      {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, \
-      {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS8}, \
-      0, 0, 0, 0
+#define MQCIH_DEFAULT                                                                                             \
+  {'C', 'I', 'H', ' '}, MQCIH_VERSION_2, MQCIH_LENGTH_2, 0, MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, 0, 0, MQCC_OK,    \
+      MQRC_NONE, MQCUOWC_ONLY, MQCGWI_DEFAULT, MQCLT_PROGRAM, MQCODL_AS_INPUT, 0, 0, 0, 0, {0}, {VEXAMQ_BLANKS4}, \
+      {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, \
+      {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, {VEXAMQ_BLANKS4}, \
+      {VEXAMQ_BLANKS8}, {VEXAMQ_BLANKS8}, 0, 0, 0, 0
 
 /* ------------------------------------------------------------------ MQRMH */
 
@@ -753,10 +745,9 @@ typedef struct tagMQRMH {
 #define MQRMH_VERSION_1 1
 #define MQRMH_LENGTH_1 108
 
-#define MQRMH_DEFAULT                                                     \
-  {'R', 'M', 'H', ' '}, MQRMH_VERSION_1, 0, MQENC_NATIVE,                 \
-      MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, 0, {VEXAMQ_BLANKS8}, {0}, 0, 0, \
-      0, 0, 0, 0, 0, 0, 0, 0, 0
+#define MQRMH_DEFAULT                                                                                              \
+  {'R', 'M', 'H', ' '}, MQRMH_VERSION_1, 0, MQENC_NATIVE, MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, 0, {VEXAMQ_BLANKS8}, \
+      {0}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
 
 /* ------------------------------------------------------------------ MQWIH */
 
@@ -778,13 +769,13 @@ typedef struct tagMQWIH {
 #define MQWIH_VERSION_1 1
 #define MQWIH_LENGTH_1 120
 
-#define VEXAMQ_BLANKS32                                                   \
-  VEXAMQ_BLANKS8, VEXAMQ_BLANKS8, VEXAMQ_BLANKS8, VEXAMQ_BLANKS8
+#define VEXAMQ_BLANKS32 VEXAMQ_BLANKS8, VEXAMQ_BLANKS8, VEXAMQ_BLANKS8, VEXAMQ_BLANKS8
 
-#define MQWIH_DEFAULT                                                     \
-  {'W', 'I', 'H', ' '}, MQWIH_VERSION_1, MQWIH_LENGTH_1, 0,               \
-      MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, 0, {VEXAMQ_BLANKS32},           \
-      {VEXAMQ_BLANKS8}, {0}, {VEXAMQ_BLANKS32}
+#define MQWIH_DEFAULT                                                                                                 \
+  {'W', 'I', 'H', ' '}, MQWIH_VERSION_1, MQWIH_LENGTH_1, 0, MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, 0, {VEXAMQ_BLANKS32}, \
+      {VEXAMQ_BLANKS8}, {0}, {                                                                                        \
+    VEXAMQ_BLANKS32                                                                                                   \
+  }
 
 /* ----------------------------------------------------------------- MQSAPH */
 
@@ -810,10 +801,11 @@ typedef struct tagMQSAPH {
 #define MQSAPH_VERSION_1 1
 #define MQSAPH_LENGTH_1 108
 
-#define MQSAPH_DEFAULT                                                      \
-  {'S', 'A', 'P', 'H'}, MQSAPH_VERSION_1, MQSAPH_LENGTH_1, MQENC_NATIVE,    \
-      MQCCSI_UNDEFINED, {'M', 'Q', 'S', 'T', 'R', ' ', ' ', ' '}, 0,        \
-      {' ', ' ', ' '}, ' ', {0}, {0}, {0}, {'0', '0'}, {0}
+#define MQSAPH_DEFAULT                                                                                \
+  {'S', 'A', 'P', 'H'}, MQSAPH_VERSION_1, MQSAPH_LENGTH_1, MQENC_NATIVE, MQCCSI_UNDEFINED,            \
+      {'M', 'Q', 'S', 'T', 'R', ' ', ' ', ' '}, 0, {' ', ' ', ' '}, ' ', {0}, {0}, {0}, {'0', '0'}, { \
+    0                                                                                                 \
+  }
 
 /* ------------------------------------------------------------ MQRFH, MQRFH2 */
 
@@ -845,13 +837,13 @@ typedef struct tagMQRFH2 {
 #define MQRFH_STRUC_LENGTH_FIXED_2 36
 #define MQRFH_NONE 0
 
-#define MQRFH_DEFAULT                                                    \
-  {'R', 'F', 'H', ' '}, MQRFH_VERSION_1, MQRFH_STRUC_LENGTH_FIXED,       \
-      MQENC_NATIVE, MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, MQRFH_NONE
+#define MQRFH_DEFAULT                                                                                                \
+  {'R', 'F', 'H', ' '}, MQRFH_VERSION_1, MQRFH_STRUC_LENGTH_FIXED, MQENC_NATIVE, MQCCSI_UNDEFINED, {VEXAMQ_BLANKS8}, \
+      MQRFH_NONE
 
-#define MQRFH2_DEFAULT                                                   \
-  {'R', 'F', 'H', ' '}, MQRFH_VERSION_2, MQRFH_STRUC_LENGTH_FIXED_2,     \
-      MQENC_NATIVE, MQCCSI_INHERIT, {VEXAMQ_BLANKS8}, MQRFH_NONE, 1208
+#define MQRFH2_DEFAULT                                                                                               \
+  {'R', 'F', 'H', ' '}, MQRFH_VERSION_2, MQRFH_STRUC_LENGTH_FIXED_2, MQENC_NATIVE, MQCCSI_INHERIT, {VEXAMQ_BLANKS8}, \
+      MQRFH_NONE, 1208
 
 /* ------------------------------------------- programmable command format */
 
@@ -884,9 +876,7 @@ typedef struct tagMQCFH {
   MQLONG ParameterCount;
 } MQCFH;
 
-#define MQCFH_DEFAULT                                                    \
-  MQCFT_COMMAND, MQCFH_STRUC_LENGTH, MQCFH_VERSION_1, 0, 1, MQCFC_LAST,  \
-      MQCC_OK, MQRC_NONE, 0
+#define MQCFH_DEFAULT MQCFT_COMMAND, MQCFH_STRUC_LENGTH, MQCFH_VERSION_1, 0, 1, MQCFC_LAST, MQCC_OK, MQRC_NONE, 0
 
 /* Integer parameter. */
 typedef struct tagMQCFIN {
@@ -907,8 +897,7 @@ typedef struct tagMQCFST {
   MQLONG StringLength;
 } MQCFST;
 
-#define MQCFST_DEFAULT \
-  MQCFT_STRING, MQCFST_STRUC_LENGTH_FIXED, 0, MQCCSI_DEFAULT, 0
+#define MQCFST_DEFAULT MQCFT_STRING, MQCFST_STRUC_LENGTH_FIXED, 0, MQCCSI_DEFAULT, 0
 
 /* Integer-list parameter: the fixed part; Count integers follow it. */
 typedef struct tagMQCFIL {
@@ -931,8 +920,7 @@ typedef struct tagMQCFSL {
   MQLONG StringLength;
 } MQCFSL;
 
-#define MQCFSL_DEFAULT \
-  MQCFT_STRING_LIST, MQCFSL_STRUC_LENGTH_FIXED, 0, MQCCSI_DEFAULT, 0, 0
+#define MQCFSL_DEFAULT MQCFT_STRING_LIST, MQCFSL_STRUC_LENGTH_FIXED, 0, MQCCSI_DEFAULT, 0, 0
 
 /* ------------------------------------------------------------ layout checks */
 
@@ -962,30 +950,25 @@ VEXAMQ_SIZE_CHECK(MQCFSL, 24);
 
 /* Connects to the queue manager named by the 48-character QMgrName (blank or
  * zero-filled: the default queue manager). */
-void MQCONN(PMQCHAR pQMgrName, PMQHCONN pHconn, PMQLONG pCompCode,
-            PMQLONG pReason);
+void MQCONN(PMQCHAR pQMgrName, PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason);
 
 /* Ends the connection; work still in a unit of work is backed out. */
 void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason);
 
 /* Opens the object that the MQOD names, for the given MQOO_* options. */
-void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHOBJ pHobj,
-            PMQLONG pCompCode, PMQLONG pReason);
+void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHOBJ pHobj, PMQLONG pCompCode, PMQLONG pReason);
 
 /* Closes an object handle. */
-void MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG pCompCode,
-             PMQLONG pReason);
+void MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG pCompCode, PMQLONG pReason);
 
 /* Puts BufferLength bytes with the given MQMD (updated on return) and MQPMO. */
-void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsgOpts,
-           MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pCompCode,
-           PMQLONG pReason);
+void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsgOpts, MQLONG BufferLength, PMQVOID pBuffer,
+           PMQLONG pCompCode, PMQLONG pReason);
 
 /* Gets a message into Buffer; *pDataLength receives the message's full length
  * even when it did not fit. */
-void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpts,
-           MQLONG BufferLength, PMQVOID pBuffer, PMQLONG pDataLength,
-           PMQLONG pCompCode, PMQLONG pReason);
+void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpts, MQLONG BufferLength, PMQVOID pBuffer,
+           PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason);
 
 /* Commits the connection's unit of work. */
 void MQCMIT(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason);

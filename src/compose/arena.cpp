@@ -3,10 +3,10 @@
 // where they may lie at any byte offset.
 #include "compose/arena.h"
 
+#include <vexamq/mqi.h>
+
 #include <cstddef>
 #include <cstring>
-
-#include <vexamq/mqi.h>
 
 #include "run/entry.h"
 #include "run/output.h"
@@ -32,28 +32,58 @@ void LayTakingCharacterSet(std::uint8_t* at, const T& structure) {
 }
 
 constexpr std::int32_t kSizes[kStructureKinds] = {
-    sizeof(MQMD),  sizeof(MQMDE), sizeof(MQDLH),  sizeof(MQIIH),  sizeof(MQCIH),
-    sizeof(MQRMH), sizeof(MQWIH), sizeof(MQSAPH), sizeof(MQRFH),  sizeof(MQRFH2),
+    sizeof(MQMD),  sizeof(MQMDE),  sizeof(MQDLH),  sizeof(MQIIH),  sizeof(MQCIH),
+    sizeof(MQRMH), sizeof(MQWIH),  sizeof(MQSAPH), sizeof(MQRFH),  sizeof(MQRFH2),
     sizeof(MQCFH), sizeof(MQCFIN), sizeof(MQCFST), sizeof(MQCFIL), sizeof(MQCFSL),
 };
 
 void Initialise(StructureKind kind, std::uint8_t* at, int runMode) {
   switch (kind) {
-    case StructureKind::MQMD: InitMQMD(at); break;
-    case StructureKind::MQMDE: InitMQMDE(at); break;
-    case StructureKind::MQDLH: InitMQDLH(at); break;
-    case StructureKind::MQIIH: InitMQIIH(at); break;
-    case StructureKind::MQCIH: InitMQCIH(at); break;
-    case StructureKind::MQRMH: InitMQRMH(at); break;
-    case StructureKind::MQWIH: InitMQWIH(at); break;
-    case StructureKind::MQSAPH: InitMQSAPH(at); break;
-    case StructureKind::MQRFH: InitMQRFH(at); break;
-    case StructureKind::MQRFH2: InitMQRFH2(at, runMode); break;
-    case StructureKind::MQCFH: InitMQCFH(at); break;
-    case StructureKind::MQCFIN: InitMQCFIN(at); break;
-    case StructureKind::MQCFST: InitMQCFST(at); break;
-    case StructureKind::MQCFIL: InitMQCFIL(at); break;
-    case StructureKind::MQCFSL: InitMQCFSL(at); break;
+    case StructureKind::MQMD:
+      InitMQMD(at);
+      break;
+    case StructureKind::MQMDE:
+      InitMQMDE(at);
+      break;
+    case StructureKind::MQDLH:
+      InitMQDLH(at);
+      break;
+    case StructureKind::MQIIH:
+      InitMQIIH(at);
+      break;
+    case StructureKind::MQCIH:
+      InitMQCIH(at);
+      break;
+    case StructureKind::MQRMH:
+      InitMQRMH(at);
+      break;
+    case StructureKind::MQWIH:
+      InitMQWIH(at);
+      break;
+    case StructureKind::MQSAPH:
+      InitMQSAPH(at);
+      break;
+    case StructureKind::MQRFH:
+      InitMQRFH(at);
+      break;
+    case StructureKind::MQRFH2:
+      InitMQRFH2(at, runMode);
+      break;
+    case StructureKind::MQCFH:
+      InitMQCFH(at);
+      break;
+    case StructureKind::MQCFIN:
+      InitMQCFIN(at);
+      break;
+    case StructureKind::MQCFST:
+      InitMQCFST(at);
+      break;
+    case StructureKind::MQCFIL:
+      InitMQCFIL(at);
+      break;
+    case StructureKind::MQCFSL:
+      InitMQCFSL(at);
+      break;
   }
 }
 

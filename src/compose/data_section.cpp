@@ -5,13 +5,12 @@
 #include "compose/data_section.h"
 
 #include <sys/stat.h>
+#include <vexamq/mqi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include <vexamq/mqi.h>
 
 #include "compose/arena.h"
 #include "compose/decoder.h"
@@ -282,11 +281,11 @@ void DecodeLine(std::string_view content, int runMode) {
     // fits behind writePosition it is decoded there and appended in place;
     // otherwise the work block takes it and the append rule judges its room.
     const std::size_t most = content.size() - from;
-    std::uint8_t* work = AppendsAtWritePosition() &&
-                                 std::int64_t{composition.writePosition} + static_cast<std::int64_t>(most) <=
-                                     settings.bufferCapacity
-                             ? At(composition.writePosition)
-                             : WorkBlock(most + 4, runMode);
+    std::uint8_t* work =
+        AppendsAtWritePosition() &&
+                std::int64_t{composition.writePosition} + static_cast<std::int64_t>(most) <= settings.bufferCapacity
+            ? At(composition.writePosition)
+            : WorkBlock(most + 4, runMode);
     DataDecodeResult result = DecodeData(content, from, work, runMode);
     if (!result.fileReference) {
       Print(Level::Only1, "Message data:\t");
@@ -388,8 +387,8 @@ void IncludeFile(const std::string& name, int runMode) {
       if (position == size) break;
     }
     const void* newline = std::memchr(text + position, '\n', size - position);
-    const std::size_t end = newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - text)
-                                               : size;
+    const std::size_t end =
+        newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) : size;
     DecodeLine(TrimEnd(std::string_view(text + position, end - position)), runMode);
     position = newline != nullptr ? end + 1 : size;
   }
@@ -423,8 +422,7 @@ void CompleteLengthFields(std::int64_t length, std::int64_t unpadded) {
   }
   if (s.cfilInProgress) {
     if (!s.cfilStrucLengthGiven) {
-      StoreField(StructureKind::MQCFIL, kCFILStrucLength,
-                 (s.fixed ? 4 * std::int64_t{s.n} : sectionBytes) + kCFILSize);
+      StoreField(StructureKind::MQCFIL, kCFILStrucLength, (s.fixed ? 4 * std::int64_t{s.n} : sectionBytes) + kCFILSize);
     }
     if (!s.cfilCountGiven) StoreField(StructureKind::MQCFIL, kCFILCount, s.fixed ? s.n : sectionBytes / 4);
   }

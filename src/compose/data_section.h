@@ -6,11 +6,12 @@
 // where the message buffer's capacity is guarded for data.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace vexa {
@@ -34,14 +35,14 @@ struct FileIdentity {
 // Data-section state. One section is open at a time; ENDDATA resets what a
 // section leaves behind, ResetAllRecords all of it.
 struct DataSectionState {
-  std::int32_t dataStart = 0;         // offset where the section's bytes begin
-  std::int32_t n = 0;                 // first STARTDATA number: bytes; MQCFIL values; MQCFSL string length
-  std::int32_t m = 1;                 // second STARTDATA number, MQCFSL only: the number of strings
-  bool fixed = false;                 // a first number was given
-  std::int32_t sectionByteCount = 0;  // bytes the records appended; the padded length after ENDDATA
+  std::int32_t dataStart = 0;             // offset where the section's bytes begin
+  std::int32_t n = 0;                     // first STARTDATA number: bytes; MQCFIL values; MQCFSL string length
+  std::int32_t m = 1;                     // second STARTDATA number, MQCFSL only: the number of strings
+  bool fixed = false;                     // a first number was given
+  std::int32_t sectionByteCount = 0;      // bytes the records appended; the padded length after ENDDATA
   DataKind dataKind = DataKind::General;  // the rule the latest record was appended by
-  std::int32_t listValueCount = 0;    // MQCFIL values written so far in this section
-  std::int32_t sectionEnd = 0;        // writePosition as the section last left it
+  std::int32_t listValueCount = 0;        // MQCFIL values written so far in this section
+  std::int32_t sectionEnd = 0;            // writePosition as the section last left it
 
   // Set by the MQRFH and MQRFH2 keyword sets: the next section is name/value data.
   bool rfhDataAnnounced = false;

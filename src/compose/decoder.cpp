@@ -68,8 +68,7 @@ class Stepper {
   // True when the delimiter's bytes stand at the read position. An empty
   // delimiter never matches: it would match everywhere and never advance.
   bool At(const Delimiter& d) const {
-    return d.length != 0 && static_cast<std::size_t>(end_ - p_) >= d.length &&
-           std::memcmp(p_, d.bytes, d.length) == 0;
+    return d.length != 0 && static_cast<std::size_t>(end_ - p_) >= d.length && std::memcmp(p_, d.bytes, d.length) == 0;
   }
 
   // Moves past the delimiter when it stands at the read position.
@@ -234,9 +233,7 @@ bool TakePresentValue() {
   return true;
 }
 
-std::string_view ValueAreaText() {
-  return {reinterpret_cast<const char*>(decode.valueArea), sizeof decode.valueArea};
-}
+std::string_view ValueAreaText() { return {reinterpret_cast<const char*>(decode.valueArea), sizeof decode.valueArea}; }
 
 std::int32_t ToInteger(std::string_view text) {
   std::size_t i = 0;

@@ -26,14 +26,14 @@ struct DecodeState {
   char sTextDelimiter[kDelimiterField] = {'\x02'};  // text delimiter
   char sFileDelimiter[kDelimiterField] = {'\x03'};  // file delimiter
 
-  bool hex = false;             // inside a hexadecimal span
-  bool text = false;            // inside a text span
-  bool file = false;            // inside a file reference
-  bool nibblePending = false;   // the high half of a byte has been read
-  std::uint8_t pendingHigh = 0; // that half, 0..15
-  bool valuePresent = false;    // a hexadecimal digit was decoded since the flag was last cleared
-  bool blankSqueeze = true;     // data records: blanks and tabs are dropped while set
-  std::string fileName;         // the name of the file reference being read
+  bool hex = false;              // inside a hexadecimal span
+  bool text = false;             // inside a text span
+  bool file = false;             // inside a file reference
+  bool nibblePending = false;    // the high half of a byte has been read
+  std::uint8_t pendingHigh = 0;  // that half, 0..15
+  bool valuePresent = false;     // a hexadecimal digit was decoded since the flag was last cleared
+  bool blankSqueeze = true;      // data records: blanks and tabs are dropped while set
+  std::string fileName;          // the name of the file reference being read
 
   std::uint8_t valueArea[kValueAreaSize] = {};  // the decoded bytes of one keyword value
 };
@@ -85,8 +85,8 @@ void CopyValueArea(std::uint8_t* field, int width);
 
 // What DecodeData did.
 struct DataDecodeResult {
-  std::size_t written = 0;  // bytes written from out[0] on
-  std::size_t next = 0;     // where to resume in the content; content.size() when all was read
+  std::size_t written = 0;     // bytes written from out[0] on
+  std::size_t next = 0;        // where to resume in the content; content.size() when all was read
   bool fileReference = false;  // it stopped just past a closing file delimiter
   std::string fileName;        // then: the file's name, exactly the characters between the delimiters
 };

@@ -14,9 +14,12 @@ namespace {
 
 int PreparedBlanks(const KeywordEntry& entry) {
   switch (entry.conversion) {
-    case Conversion::BlankPadded: return entry.width;
-    case Conversion::BlankArea: return kValueAreaSize;
-    default: return 0;
+    case Conversion::BlankPadded:
+      return entry.width;
+    case Conversion::BlankArea:
+      return kValueAreaSize;
+    default:
+      return 0;
   }
 }
 
@@ -27,7 +30,8 @@ void Store(const KeywordEntry& entry, std::uint8_t* field) {
       break;
     case Conversion::IntegerAdded: {
       // Wraps like the 32-bit field it lands in, rather than overflowing.
-      const auto sum = static_cast<std::uint32_t>(LoadLong(field)) + static_cast<std::uint32_t>(ToInteger(ValueAreaText()));
+      const auto sum =
+          static_cast<std::uint32_t>(LoadLong(field)) + static_cast<std::uint32_t>(ToInteger(ValueAreaText()));
       StoreLong(field, static_cast<std::int32_t>(sum));
       break;
     }
@@ -60,8 +64,8 @@ void Echo(const KeywordEntry& entry, const std::uint8_t* field) {
 
 }  // namespace
 
-bool ApplyKeywordRecord(std::span<const KeywordEntry> table, std::string_view record,
-                        std::uint8_t* structure, bool* given, int runMode) {
+bool ApplyKeywordRecord(std::span<const KeywordEntry> table, std::string_view record, std::uint8_t* structure,
+                        bool* given, int runMode) {
   const KeywordEntry* entry = nullptr;
   for (const KeywordEntry& candidate : table) {
     if (BeginsWith(record, candidate.keyword)) {

@@ -38,7 +38,7 @@ struct KeywordEntry {
   std::uint16_t offset;      // of the field in the structure
   std::uint16_t width;       // of the field in bytes (4 for integers)
   Conversion conversion;
-  const char* echo;               // printed at level 1 after the record, changed or not
+  const char* echo;  // printed at level 1 after the record, changed or not
   Effect effect = Effect::None;
   std::int8_t givenFlag = kNoFlag;  // index of the field-given flag that recognition sets
 };
@@ -51,8 +51,8 @@ struct KeywordEntry {
 // conversion (an absent one leaves the field, except that blank-padded fields
 // become blanks); the echo is printed at level 1. Answers true when a keyword
 // matched, false (changing nothing) otherwise.
-bool ApplyKeywordRecord(std::span<const KeywordEntry> table, std::string_view record,
-                        std::uint8_t* structure, bool* given, int runMode);
+bool ApplyKeywordRecord(std::span<const KeywordEntry> table, std::string_view record, std::uint8_t* structure,
+                        bool* given, int runMode);
 
 // ------------------------------------------------------------- table checks
 // For static_assert next to each table.

@@ -2,11 +2,11 @@
 // command does besides getting and browsing. Every function throws MqError.
 #pragma once
 
-#include "qmgr/backend.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "qmgr/backend.h"
 
 namespace vexamq::admin {
 

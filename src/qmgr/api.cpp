@@ -1,14 +1,8 @@
 // The eight exported calls: handle tables, argument checks, descriptor
 // completion and the mapping of backend errors to completion and reason codes.
 // Each call catches everything, so no exception leaves the library.
-#include <vexamq/mqi.h>
-
-#include "qmgr/backend.h"
-#include "qmgr/descriptor.h"
-#include "qmgr/errors.h"
-#include "qmgr/names.h"
-
 #include <unistd.h>
+#include <vexamq/mqi.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -20,6 +14,11 @@
 #include <mutex>
 #include <new>
 #include <string>
+
+#include "qmgr/backend.h"
+#include "qmgr/descriptor.h"
+#include "qmgr/errors.h"
+#include "qmgr/names.h"
 
 #define VEXAMQ_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -81,9 +80,8 @@ void SetResult(PMQLONG cc, PMQLONG rc, MQLONG comp, MQLONG reason) {
 // Failures that point at the installation rather than the caller go to an
 // error log, since the reason code alone cannot say what is wrong.
 void LogFailure(const char* call, MQLONG reason, const char* detail) {
-  if (reason != MQRC_Q_MGR_NOT_AVAILABLE && reason != MQRC_UNEXPECTED_ERROR &&
-      reason != MQRC_RESOURCE_PROBLEM && reason != MQRC_STORAGE_NOT_AVAILABLE &&
-      reason != MQRC_Q_SPACE_NOT_AVAILABLE)
+  if (reason != MQRC_Q_MGR_NOT_AVAILABLE && reason != MQRC_UNEXPECTED_ERROR && reason != MQRC_RESOURCE_PROBLEM &&
+      reason != MQRC_STORAGE_NOT_AVAILABLE && reason != MQRC_Q_SPACE_NOT_AVAILABLE)
     return;
   try {
     std::ofstream log(HomeDir() / "errors.log", std::ios::app);
@@ -136,14 +134,13 @@ int CountBits(MQLONG v) { return __builtin_popcount(static_cast<unsigned>(v)); }
 
 constexpr MQLONG kOpenInputOptions = MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE;
 constexpr MQLONG kOpenKnown = 0x007FFFFF;
-constexpr MQLONG kPutContextOptions = MQPMO_DEFAULT_CONTEXT | MQPMO_PASS_IDENTITY_CONTEXT |
-                                      MQPMO_PASS_ALL_CONTEXT | MQPMO_SET_IDENTITY_CONTEXT |
-                                      MQPMO_SET_ALL_CONTEXT | MQPMO_NO_CONTEXT;
-constexpr MQLONG kPutKnown =
-    MQPMO_SYNCPOINT | MQPMO_NO_SYNCPOINT | kPutContextOptions | MQPMO_NEW_MSG_ID | MQPMO_NEW_CORREL_ID |
-    MQPMO_ALTERNATE_USER_AUTHORITY | MQPMO_FAIL_IF_QUIESCING | MQPMO_LOGICAL_ORDER | MQPMO_ASYNC_RESPONSE |
-    MQPMO_SYNC_RESPONSE | MQPMO_RESOLVE_LOCAL_Q | MQPMO_WARN_IF_NO_SUBS_MATCHED | MQPMO_RETAIN |
-    MQPMO_MD_FOR_OUTPUT_ONLY | MQPMO_SCOPE_QMGR | MQPMO_SUPPRESS_REPLYTO | MQPMO_NOT_OWN_SUBS;
+constexpr MQLONG kPutContextOptions = MQPMO_DEFAULT_CONTEXT | MQPMO_PASS_IDENTITY_CONTEXT | MQPMO_PASS_ALL_CONTEXT |
+                                      MQPMO_SET_IDENTITY_CONTEXT | MQPMO_SET_ALL_CONTEXT | MQPMO_NO_CONTEXT;
+constexpr MQLONG kPutKnown = MQPMO_SYNCPOINT | MQPMO_NO_SYNCPOINT | kPutContextOptions | MQPMO_NEW_MSG_ID |
+                             MQPMO_NEW_CORREL_ID | MQPMO_ALTERNATE_USER_AUTHORITY | MQPMO_FAIL_IF_QUIESCING |
+                             MQPMO_LOGICAL_ORDER | MQPMO_ASYNC_RESPONSE | MQPMO_SYNC_RESPONSE | MQPMO_RESOLVE_LOCAL_Q |
+                             MQPMO_WARN_IF_NO_SUBS_MATCHED | MQPMO_RETAIN | MQPMO_MD_FOR_OUTPUT_ONLY |
+                             MQPMO_SCOPE_QMGR | MQPMO_SUPPRESS_REPLYTO | MQPMO_NOT_OWN_SUBS;
 // Get options this queue manager does not offer (cursor locking, signals).
 constexpr MQLONG kGetUnsupported =
     MQGMO_SET_SIGNAL | MQGMO_MSG_UNDER_CURSOR | MQGMO_LOCK | MQGMO_UNLOCK | MQGMO_BROWSE_MSG_UNDER_CURSOR;
@@ -156,14 +153,12 @@ void CheckPutOptions(MQLONG options, const ObjectEntry& obj) {
   if (CountBits(options & kPutContextOptions) > 1) Fail(MQRC_OPTIONS_ERROR, "more than one context option");
   // Setting or passing context needs the matching authority from MQOPEN.
   if ((options & MQPMO_SET_ALL_CONTEXT) && !(obj.options & MQOO_SET_ALL_CONTEXT)) Fail(MQRC_OPTIONS_ERROR);
-  if ((options & MQPMO_SET_IDENTITY_CONTEXT) &&
-      !(obj.options & (MQOO_SET_IDENTITY_CONTEXT | MQOO_SET_ALL_CONTEXT)))
+  if ((options & MQPMO_SET_IDENTITY_CONTEXT) && !(obj.options & (MQOO_SET_IDENTITY_CONTEXT | MQOO_SET_ALL_CONTEXT)))
     Fail(MQRC_OPTIONS_ERROR);
   if ((options & MQPMO_PASS_ALL_CONTEXT) && !(obj.options & (MQOO_PASS_ALL_CONTEXT | MQOO_SET_ALL_CONTEXT)))
     Fail(MQRC_OPTIONS_ERROR);
-  if ((options & MQPMO_PASS_IDENTITY_CONTEXT) &&
-      !(obj.options & (MQOO_PASS_IDENTITY_CONTEXT | MQOO_PASS_ALL_CONTEXT | MQOO_SET_IDENTITY_CONTEXT |
-                       MQOO_SET_ALL_CONTEXT)))
+  if ((options & MQPMO_PASS_IDENTITY_CONTEXT) && !(obj.options & (MQOO_PASS_IDENTITY_CONTEXT | MQOO_PASS_ALL_CONTEXT |
+                                                                  MQOO_SET_IDENTITY_CONTEXT | MQOO_SET_ALL_CONTEXT)))
     Fail(MQRC_OPTIONS_ERROR);
 }
 
@@ -189,8 +184,7 @@ void PassContext(ConnEntry& c, MQLONG options, MQHOBJ context_handle, MQMD& md) 
 std::size_t MdLength(const MQMD& md) { return md.Version >= MQMD_VERSION_2 ? MQMD_LENGTH_2 : MQMD_LENGTH_1; }
 
 void CheckMd(const MQMD* md) {
-  if (!md || !HasStrucId(md->StrucId, MQMD_STRUC_ID) || md->Version < MQMD_VERSION_1 ||
-      md->Version > MQMD_VERSION_2)
+  if (!md || !HasStrucId(md->StrucId, MQMD_STRUC_ID) || md->Version < MQMD_VERSION_1 || md->Version > MQMD_VERSION_2)
     Fail(MQRC_MD_ERROR, "bad MQMD");
 }
 
@@ -262,16 +256,15 @@ VEXAMQ_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHO
     auto entry = FindConn(Hconn);
     std::lock_guard lock(entry->mu);
     auto* od = static_cast<MQOD*>(pObjDesc);
-    if (!od || !HasStrucId(od->StrucId, MQOD_STRUC_ID) || od->Version < MQOD_VERSION_1 ||
-        od->Version > MQOD_VERSION_4)
+    if (!od || !HasStrucId(od->StrucId, MQOD_STRUC_ID) || od->Version < MQOD_VERSION_1 || od->Version > MQOD_VERSION_4)
       Fail(MQRC_OD_ERROR, "bad MQOD");
     if (od->ObjectType != MQOT_Q) Fail(MQRC_OBJECT_TYPE_ERROR, "only queues can be opened");
     if (!pHobj) Fail(MQRC_HOBJ_ERROR);
     if ((Options & ~kOpenKnown) || CountBits(Options & kOpenInputOptions) > 1 ||
         !(Options & (kOpenInputOptions | MQOO_BROWSE | MQOO_OUTPUT | MQOO_INQUIRE | MQOO_SET)))
       Fail(MQRC_OPTIONS_ERROR, "bad open options");
-    constexpr MQLONG kContext = MQOO_PASS_IDENTITY_CONTEXT | MQOO_PASS_ALL_CONTEXT |
-                                MQOO_SET_IDENTITY_CONTEXT | MQOO_SET_ALL_CONTEXT;
+    constexpr MQLONG kContext =
+        MQOO_PASS_IDENTITY_CONTEXT | MQOO_PASS_ALL_CONTEXT | MQOO_SET_IDENTITY_CONTEXT | MQOO_SET_ALL_CONTEXT;
     if ((Options & kContext) && !(Options & MQOO_OUTPUT)) Fail(MQRC_OPTIONS_ERROR, "context needs MQOO_OUTPUT");
     if ((Options & MQOO_SAVE_ALL_CONTEXT) && !(Options & kOpenInputOptions))
       Fail(MQRC_OPTIONS_ERROR, "saving context needs input");
@@ -382,10 +375,9 @@ VEXAMQ_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID p
     const MQLONG o = gmo->Options;
     const bool browse = (o & (MQGMO_BROWSE_FIRST | MQGMO_BROWSE_NEXT)) != 0;
     const bool syncpoint_any = (o & (MQGMO_SYNCPOINT | MQGMO_SYNCPOINT_IF_PERSISTENT)) != 0;
-    if ((o & ~kGetKnown) || (o & kGetUnsupported) ||
-        ((o & MQGMO_BROWSE_FIRST) && (o & MQGMO_BROWSE_NEXT)) ||
-        ((o & MQGMO_NO_SYNCPOINT) && syncpoint_any) ||
-        ((o & MQGMO_SYNCPOINT) && (o & MQGMO_SYNCPOINT_IF_PERSISTENT)) || (browse && syncpoint_any))
+    if ((o & ~kGetKnown) || (o & kGetUnsupported) || ((o & MQGMO_BROWSE_FIRST) && (o & MQGMO_BROWSE_NEXT)) ||
+        ((o & MQGMO_NO_SYNCPOINT) && syncpoint_any) || ((o & MQGMO_SYNCPOINT) && (o & MQGMO_SYNCPOINT_IF_PERSISTENT)) ||
+        (browse && syncpoint_any))
       Fail(MQRC_OPTIONS_ERROR, "bad get options");
     if ((o & MQGMO_WAIT) && gmo->WaitInterval < MQWI_UNLIMITED) Fail(MQRC_WAIT_INTERVAL_ERROR);
     if (browse && !(obj.options & MQOO_BROWSE)) Fail(MQRC_NOT_OPEN_FOR_BROWSE);

@@ -39,7 +39,7 @@ enum class GetMode { kRemove, kBrowseFirst, kBrowseNext };
 // (first in, first out within a priority) that matches the ids asked for.
 struct GetRequest {
   GetMode mode = GetMode::kRemove;
-  bool syncpoint = false;               // remove under the unit of work
+  bool syncpoint = false;                // remove under the unit of work
   bool syncpoint_if_persistent = false;  // ... only when the message is persistent
   bool match_msg_id = false;
   bool match_correl_id = false;
@@ -53,7 +53,7 @@ struct GetRequest {
 // What one get found. When the body is longer than buffer_length and
 // accept_truncated was false, `removed` is false and the message stays.
 struct GetResult {
-  MQMD md{MQMD_DEFAULT};           // the full version-2 descriptor as stored
+  MQMD md{MQMD_DEFAULT};            // the full version-2 descriptor as stored
   std::vector<unsigned char> body;  // the whole body
   bool removed = false;
 };
@@ -73,13 +73,11 @@ class Connection {
   // Stores a message whose descriptor `md` (version 2) the caller completed.
   // Under syncpoint the message stays invisible to everyone until Commit.
   // Throws MQRC_Q_FULL, MQRC_Q_DELETED, storage errors.
-  virtual void Put(const QueueInfo& queue, const MQMD& md, const void* body,
-                   std::size_t length, bool syncpoint) = 0;
+  virtual void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, bool syncpoint) = 0;
 
   // Gets or browses one message, waiting up to request.wait_ms for one to
   // arrive. Returns false when none came (MQRC_NO_MSG_AVAILABLE).
-  virtual bool Get(const QueueInfo& queue, const GetRequest& request,
-                   BrowseCursor& cursor, GetResult& result) = 0;
+  virtual bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) = 0;
 
   // Makes the unit of work's puts visible and its gets final. Throws
   // MQRC_BACKED_OUT when it had to back the work out instead.

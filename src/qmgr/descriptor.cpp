@@ -1,8 +1,6 @@
 // Descriptor completion on put: message ids, default resolution and context.
 #include "qmgr/descriptor.h"
 
-#include "qmgr/names.h"
-
 #include <pwd.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -14,6 +12,8 @@
 #include <ctime>
 #include <mutex>
 #include <string>
+
+#include "qmgr/names.h"
 
 namespace vexamq {
 
@@ -41,9 +41,7 @@ std::string UserName() {
   return std::to_string(geteuid());
 }
 
-std::string ProgramName() {
-  return program_invocation_short_name ? program_invocation_short_name : "";
-}
+std::string ProgramName() { return program_invocation_short_name ? program_invocation_short_name : ""; }
 
 }  // namespace
 
@@ -76,8 +74,7 @@ void CompleteForPut(MQMD& md, MQLONG options, const QueueInfo& queue, const std:
   if (md.Persistence == MQPER_PERSISTENCE_AS_Q_DEF) md.Persistence = queue.def_persistence;
   if (md.CodedCharSetId == MQCCSI_Q_MGR) md.CodedCharSetId = kQueueManagerCcsid;
   md.BackoutCount = 0;
-  if (md.ReplyToQ[0] != '\0' && md.ReplyToQ[0] != ' ' &&
-      (md.ReplyToQMgr[0] == '\0' || md.ReplyToQMgr[0] == ' '))
+  if (md.ReplyToQ[0] != '\0' && md.ReplyToQ[0] != ' ' && (md.ReplyToQMgr[0] == '\0' || md.ReplyToQMgr[0] == ' '))
     SetField(md.ReplyToQMgr, sizeof md.ReplyToQMgr, qmgr_name);
 
   if (options & MQPMO_SET_ALL_CONTEXT) return;

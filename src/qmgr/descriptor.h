@@ -17,7 +17,6 @@ void NewMessageId(MQBYTE24& id);
 // Completes `md` (a full version-2 descriptor) for a put to `queue` with put
 // options `pmo_options`: ids, priority, persistence, character set, and the
 // context fields unless the options say the caller set them.
-void CompleteForPut(MQMD& md, MQLONG pmo_options, const QueueInfo& queue,
-                    const std::string& qmgr_name);
+void CompleteForPut(MQMD& md, MQLONG pmo_options, const QueueInfo& queue, const std::string& qmgr_name);
 
 }  // namespace vexamq

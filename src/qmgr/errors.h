@@ -13,8 +13,7 @@ namespace vexamq {
 class MqError : public std::runtime_error {
  public:
   // Builds an error carrying `reason` (an MQRC_* value) and a one-line detail.
-  MqError(MQLONG reason, const std::string& detail)
-      : std::runtime_error(detail), reason_(reason) {}
+  MqError(MQLONG reason, const std::string& detail) : std::runtime_error(detail), reason_(reason) {}
 
   MQLONG reason() const { return reason_; }
 

@@ -34,11 +34,6 @@
 // process dies is simply discarded by SQLite.
 #include "qmgr/local_store.h"
 
-#include "qmgr/admin.h"
-#include "qmgr/backend.h"
-#include "qmgr/errors.h"
-#include "qmgr/names.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -49,25 +44,30 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <new>
-#include <thread>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
+#include <thread>
+
+#include "qmgr/admin.h"
+#include "qmgr/backend.h"
+#include "qmgr/errors.h"
+#include "qmgr/names.h"
 
 namespace vexamq {
 
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x56584D51;  // "VXMQ"
-constexpr std::int64_t kFormatVersion = 5;  // also written literally in CreateQueueManager
+constexpr std::int64_t kFormatVersion = 5;           // also written literally in CreateQueueManager
 
 const char kSchema[] =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
@@ -96,8 +96,7 @@ constexpr int kQueueShift = kSeqBits + 4;
 constexpr std::int64_t kSeqMask = (std::int64_t{1} << kSeqBits) - 1;
 
 std::int64_t MessageKey(std::int64_t queue_id, MQLONG priority, std::int64_t seq) {
-  return (queue_id << kQueueShift) | (static_cast<std::int64_t>(9 - priority) << kPriorityShift) |
-         (seq & kSeqMask);
+  return (queue_id << kQueueShift) | (static_cast<std::int64_t>(9 - priority) << kPriorityShift) | (seq & kSeqMask);
 }
 std::int64_t SeqOf(std::int64_t key) { return key & kSeqMask; }
 // The queue's counter row opens its key range; messages lie strictly between.
@@ -112,8 +111,7 @@ const char kReadCountersAndLastKey[] =
     "SELECT removed, floor_seq, priorities, (SELECT max(id) FROM messages WHERE id BETWEEN ?2 AND ?3)"
     " FROM messages WHERE id = ?1";
 // Counts `?2` final removals and raises the floor to `?3`.
-const char kAddRemoved[] =
-    "UPDATE messages SET removed = removed + ?2, floor_seq = max(floor_seq, ?3) WHERE id = ?1";
+const char kAddRemoved[] = "UPDATE messages SET removed = removed + ?2, floor_seq = max(floor_seq, ?3) WHERE id = ?1";
 
 struct QueueCounters {
   std::int64_t removed = 0;
@@ -269,15 +267,16 @@ void WriteDefault(const std::string& name) {
 // Queue manager names are checked before they touch the file system.
 void RequireValidName(const std::string& name, MQLONG reason, const char* what) {
   if (!IsValidName(name))
-    throw MqError(reason, std::string("invalid ") + what + " name '" + name +
-                              "' (1 to 48 characters of A-Z a-z 0-9 . / _ %)");
+    throw MqError(reason,
+                  std::string("invalid ") + what + " name '" + name + "' (1 to 48 characters of A-Z a-z 0-9 . / _ %)");
 }
 
 std::int64_t QueueIdOf(SqliteDb& db, const std::string& qmgr, const std::string& queue) {
   RequireValidName(queue, MQRC_UNKNOWN_OBJECT_NAME, "queue");
   Stmt q(db, "SELECT id FROM queues WHERE name = ?1");
   q.Bind(1, queue);
-  if (!q.Step()) throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + queue + "' not found on queue manager '" + qmgr + "'");
+  if (!q.Step())
+    throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + queue + "' not found on queue manager '" + qmgr + "'");
   return q.Int(0);
 }
 
@@ -394,10 +393,10 @@ class LocalConnection final : public Connection {
   QueueInfo OpenQueue(const std::string& name) override {
     std::lock_guard lock(mu_);
     if (!IsValidName(name)) throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "invalid queue name '" + name + "'");
-    Stmt q(*db_,
-           "SELECT id, max_depth, max_msg_length, def_persistence, def_priority FROM queues WHERE name = ?1");
+    Stmt q(*db_, "SELECT id, max_depth, max_msg_length, def_persistence, def_priority FROM queues WHERE name = ?1");
     q.Bind(1, name);
-    if (!q.Step()) throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + name + "' not found on queue manager '" + name_ + "'");
+    if (!q.Step())
+      throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + name + "' not found on queue manager '" + name_ + "'");
     QueueInfo info;
     info.name = name;
     info.id = q.Int(0);
@@ -408,8 +407,7 @@ class LocalConnection final : public Connection {
     return info;
   }
 
-  void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length,
-           bool syncpoint) override {
+  void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, bool syncpoint) override {
     std::lock_guard lock(mu_);
     auto bytes = static_cast<const unsigned char*>(body);
     if (syncpoint) {
@@ -458,8 +456,7 @@ class LocalConnection final : public Connection {
     put_cache_ = {queue.id, DataVersionInTxn(), c, last + 1};
   }
 
-  bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor,
-           GetResult& result) override {
+  bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) override {
     std::lock_guard lock(mu_);
     using Clock = std::chrono::steady_clock;
     const bool forever = request.wait_ms < 0;
@@ -861,7 +858,7 @@ class LocalConnection final : public Connection {
   std::string name_;
   std::unique_ptr<SqliteDb> db_;
   std::int64_t token_;
-  std::vector<StoredMessage> pending_;               // puts of the unit of work
+  std::vector<StoredMessage> pending_;  // puts of the unit of work
   std::map<std::int64_t, std::int64_t> pending_per_queue_;
   std::map<std::int64_t, std::int64_t> known_depth_;  // committed depth seen this unit of work
   std::map<std::int64_t, std::int64_t> next_seq_;
@@ -874,9 +871,9 @@ class LocalConnection final : public Connection {
     QueueCounters counters;
     std::int64_t last_seq = 0;
   } put_cache_;
-  std::vector<ClaimedGet> claimed_;                  // gets published as claims
-  std::vector<StoredMessage> held_gets_;             // gets deleted in the held transaction
-  std::atomic<bool> held_ = false;  // also read by the flusher
+  std::vector<ClaimedGet> claimed_;       // gets published as claims
+  std::vector<StoredMessage> held_gets_;  // gets deleted in the held transaction
+  std::atomic<bool> held_ = false;        // also read by the flusher
   bool uow_broken_ = false;
   std::chrono::steady_clock::time_point held_since_, last_use_;
   bool last_get_persistent_ = false;
@@ -934,7 +931,6 @@ void HeldFlusher::Run() {
       cv_.wait_for(lock, std::chrono::milliseconds(100));
   }
 }
-
 
 class LocalBackendImpl final : public Backend {
  public:
@@ -1070,7 +1066,8 @@ void DefineQueue(const std::string& qmgr, const QueueInfo& attrs) {
   Stmt exists(*db, "SELECT 1 FROM queues WHERE name = ?1");
   exists.Bind(1, attrs.name);
   if (exists.Step())
-    throw MqError(MQRC_OBJECT_ALREADY_EXISTS, "queue '" + attrs.name + "' already exists on queue manager '" + qmgr + "'");
+    throw MqError(MQRC_OBJECT_ALREADY_EXISTS,
+                  "queue '" + attrs.name + "' already exists on queue manager '" + qmgr + "'");
   Stmt(*db,
        "INSERT INTO queues(name, max_depth, max_msg_length, def_persistence, def_priority)"
        " VALUES (?1, ?2, ?3, ?4, ?5)")

@@ -2,10 +2,10 @@
 // database, and the schema it holds.
 #pragma once
 
-#include "qmgr/sqlite_db.h"
-
 #include <memory>
 #include <string>
+
+#include "qmgr/sqlite_db.h"
 
 namespace vexamq {
 

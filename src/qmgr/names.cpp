@@ -60,8 +60,7 @@ std::filesystem::path QueueManagerPath(std::string_view name) {
 }
 
 std::string QueueManagerNameFromFile(std::string_view file_name) {
-  if (file_name.size() <= kDbSuffix.size() ||
-      file_name.substr(file_name.size() - kDbSuffix.size()) != kDbSuffix)
+  if (file_name.size() <= kDbSuffix.size() || file_name.substr(file_name.size() - kDbSuffix.size()) != kDbSuffix)
     return {};
   std::string_view stem = file_name.substr(0, file_name.size() - kDbSuffix.size());
   std::string name;

@@ -7,10 +7,6 @@
 // 4 any other failure (damaged store, I/O error).
 #include <vexamq/mqi.h>
 
-#include "qmgr/admin.h"
-#include "qmgr/errors.h"
-#include "qmgr/names.h"
-
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +18,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "qmgr/admin.h"
+#include "qmgr/errors.h"
+#include "qmgr/names.h"
 
 namespace {
 
@@ -185,7 +185,8 @@ struct MdField {
   std::size_t width;
 };
 
-#define VEXAMQ_MD_FIELD(key, label, show, member) {key, label, show, offsetof(MQMD, member), sizeof(MQMD::member)}
+#define VEXAMQ_MD_FIELD(key, label, show, member) \
+  { key, label, show, offsetof(MQMD, member), sizeof(MQMD::member) }
 constexpr MdField kMdFields[] = {
     VEXAMQ_MD_FIELD("msg_id", "MsgId", Show::Hex, MsgId),
     VEXAMQ_MD_FIELD("correl_id", "CorrelId", Show::Hex, CorrelId),
@@ -371,7 +372,8 @@ int Run(int argc, char** argv) {
     RequireName(a.positional[1], "queue");
     vexamq::QueueInfo q;
     q.name = a.positional[1];
-    if (a.Has("--maxdepth")) q.max_depth = static_cast<MQLONG>(Number(a.options["--maxdepth"], "--maxdepth", 1, 999999999));
+    if (a.Has("--maxdepth"))
+      q.max_depth = static_cast<MQLONG>(Number(a.options["--maxdepth"], "--maxdepth", 1, 999999999));
     if (a.Has("--maxmsgl"))
       q.max_msg_length = static_cast<MQLONG>(Number(a.options["--maxmsgl"], "--maxmsgl", 0, MQ_MAX_MSG_LENGTH));
     if (a.Has("--defprty")) q.def_priority = static_cast<MQLONG>(Number(a.options["--defprty"], "--defprty", 0, 9));
@@ -403,8 +405,7 @@ int Run(int argc, char** argv) {
     Args a = Parse(argc, argv, {}, {});
     RequireCount(a, 0, 1);
     if (a.positional.empty()) {
-      for (const auto& q : admin::ListQueueManagers())
-        std::printf("%s%s\n", q.name.c_str(), q.is_default ? " *" : "");
+      for (const auto& q : admin::ListQueueManagers()) std::printf("%s%s\n", q.name.c_str(), q.is_default ? " *" : "");
       return kOk;
     }
     RequireName(a.positional[0], "queue manager");
@@ -415,7 +416,8 @@ int Run(int argc, char** argv) {
     }
     return kOk;
   }
-  Args a = Parse(argc, argv, cmd == "browse" || cmd == "get" ? std::set<std::string>{"--json"} : std::set<std::string>{}, {});
+  Args a = Parse(argc, argv,
+                 cmd == "browse" || cmd == "get" ? std::set<std::string>{"--json"} : std::set<std::string>{}, {});
   RequireCount(a, 2, 2);
   RequireName(a.positional[0], "queue manager");
   RequireName(a.positional[1], "queue");

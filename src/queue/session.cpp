@@ -118,7 +118,8 @@ void CopyMessage(int runMode) {
   const std::size_t shown = length < 600 ? length : 600;
   const void* zero = std::memchr(session.messageCopy.get(), '\0', shown);
   const std::size_t text =
-      zero == nullptr ? shown : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - session.messageCopy.get());
+      zero == nullptr ? shown
+                      : static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - session.messageCopy.get());
   Print(Level::Below2, "Message data:\t");
   PrintBytes(Level::Below2, session.messageCopy.get(), text);
   Print(Level::Below2, "\n");

@@ -5,21 +5,21 @@
 // disconnect ends the run at once.
 #pragma once
 
+#include <vexamq/mqi.h>
+
 #include <cstdint>
 #include <memory>
-
-#include <vexamq/mqi.h>
 
 namespace vexa {
 
 struct QueueSession {
-  MQOD od{};                                     // the queue as opened
-  MQHCONN hconn = MQHC_UNUSABLE_HCONN;           // connection handle
-  MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;              // object handle
-  MQLONG compCode = MQCC_OK;                     // completion code of the last call
-  MQLONG reason = MQRC_NONE;                     // reason code of the last call
-  std::unique_ptr<std::uint8_t[]> messageCopy;   // what MQPUT sends: in put mode the composed buffer itself
-  std::unique_ptr<std::uint8_t[]> receiveBuffer; // what MQGET fills (get mode)
+  MQOD od{};                                      // the queue as opened
+  MQHCONN hconn = MQHC_UNUSABLE_HCONN;            // connection handle
+  MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;               // object handle
+  MQLONG compCode = MQCC_OK;                      // completion code of the last call
+  MQLONG reason = MQRC_NONE;                      // reason code of the last call
+  std::unique_ptr<std::uint8_t[]> messageCopy;    // what MQPUT sends: in put mode the composed buffer itself
+  std::unique_ptr<std::uint8_t[]> receiveBuffer;  // what MQGET fills (get mode)
 };
 
 extern QueueSession session;

@@ -1,11 +1,11 @@
 // The option table and the effect and echo of each option.
 #include "run/options.h"
 
+#include <vexamq/mqi.h>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
-
-#include <vexamq/mqi.h>
 
 #include "compose/arena.h"
 #include "compose/decoder.h"
@@ -21,10 +21,10 @@ namespace {
 
 // How an option takes its value from the record.
 enum class OptionValue : std::uint8_t {
-  None,             // the keyword alone
-  Decoded,          // through the value decoder, from the character after the keyword
-  DecodedInGetMode, // decoded only in get-and-compare mode; put mode ignores the record
-  Direct,           // a decimal number read straight from the record at offset 10
+  None,              // the keyword alone
+  Decoded,           // through the value decoder, from the character after the keyword
+  DecodedInGetMode,  // decoded only in get-and-compare mode; put mode ignores the record
+  Direct,            // a decimal number read straight from the record at offset 10
 };
 
 // What an option's effect is given.
@@ -183,8 +183,8 @@ bool ProcessOptionKeyword(std::string_view record, int runMode) {
   for (const OptionEntry& option : kOptions) {
     if (!BeginsWith(record, option.keyword)) continue;
     OptionInput input{record, 0, false, runMode};
-    const bool decoded = option.value == OptionValue::Decoded ||
-                         (option.value == OptionValue::DecodedInGetMode && runMode == kGetMode);
+    const bool decoded =
+        option.value == OptionValue::Decoded || (option.value == OptionValue::DecodedInGetMode && runMode == kGetMode);
     if (decoded) {
       PrepareValueArea(0);
       input.length = DecodeValue(record, option.keyword.size(), runMode);

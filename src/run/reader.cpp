@@ -28,9 +28,9 @@ SectionFlags flags;
 namespace {
 
 constexpr bool SectionFlags::*kStructureFlag[kStructureKinds] = {
-    &SectionFlags::inMQMD,  &SectionFlags::inMQMDE,  &SectionFlags::inMQDLH,  &SectionFlags::inMQIIH,
-    &SectionFlags::inMQCIH, &SectionFlags::inMQRMH,  &SectionFlags::inMQWIH,  &SectionFlags::inMQSAPH,
-    &SectionFlags::inMQRFH, &SectionFlags::inMQRFH2, &SectionFlags::inMQCFH,  &SectionFlags::inMQCFIN,
+    &SectionFlags::inMQMD,   &SectionFlags::inMQMDE,  &SectionFlags::inMQDLH,  &SectionFlags::inMQIIH,
+    &SectionFlags::inMQCIH,  &SectionFlags::inMQRMH,  &SectionFlags::inMQWIH,  &SectionFlags::inMQSAPH,
+    &SectionFlags::inMQRFH,  &SectionFlags::inMQRFH2, &SectionFlags::inMQCFH,  &SectionFlags::inMQCFIN,
     &SectionFlags::inMQCFST, &SectionFlags::inMQCFIL, &SectionFlags::inMQCFSL,
 };
 
@@ -39,8 +39,21 @@ using KeywordSet = bool (*)(std::string_view record, int runMode);
 // The keyword set of each structure kind, in the order the reader offers a
 // record to them (kinds without field keywords yet have none).
 constexpr KeywordSet kKeywordSets[kStructureKinds] = {
-    ProcessMQMDKeyword, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr,            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    ProcessMQMDKeyword,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 // A header keyword: how it is matched and what starting it does besides
@@ -54,10 +67,10 @@ struct HeaderKeyword {
 // Tried in order: the first match wins. "MQRFH2" stands before "MQRFH", and
 // "MQMDE" after the exact MQMD forms, so neither hides the other.
 constexpr HeaderKeyword kHeaderKeywords[] = {
-    {"MQMD", StructureKind::MQMD, true},     {"MQMDE", StructureKind::MQMDE, false},
-    {"MQDLH", StructureKind::MQDLH, false},  {"MQIIH", StructureKind::MQIIH, false},
-    {"MQCIH", StructureKind::MQCIH, false},  {"MQRMH", StructureKind::MQRMH, false},
-    {"MQWIH", StructureKind::MQWIH, false},  {"MQSAPH", StructureKind::MQSAPH, false},
+    {"MQMD", StructureKind::MQMD, true},      {"MQMDE", StructureKind::MQMDE, false},
+    {"MQDLH", StructureKind::MQDLH, false},   {"MQIIH", StructureKind::MQIIH, false},
+    {"MQCIH", StructureKind::MQCIH, false},   {"MQRMH", StructureKind::MQRMH, false},
+    {"MQWIH", StructureKind::MQWIH, false},   {"MQSAPH", StructureKind::MQSAPH, false},
     {"MQRFH2", StructureKind::MQRFH2, false}, {"MQRFH", StructureKind::MQRFH, false},
     {"MQCFH", StructureKind::MQCFH, false},
 };
@@ -208,8 +221,7 @@ void DispatchRecord(std::string_view record, int runMode) {
     }
   }
   // 13. Nothing took it.
-  InputError(Level::Always, "Input file in error -- Keyword (possibly STARTDATA) missing or out of order\n",
-             runMode);
+  InputError(Level::Always, "Input file in error -- Keyword (possibly STARTDATA) missing or out of order\n", runMode);
 }
 
 bool RecogniseHeaderKeyword(std::string_view record, int runMode) {

@@ -2,9 +2,9 @@
 // ResetRunState and changed only by the OPTIONS block of the script.
 #pragma once
 
-#include <cstdint>
-
 #include <vexamq/mqi.h>
+
+#include <cstdint>
 
 namespace vexa {
 
@@ -14,14 +14,14 @@ inline constexpr std::int32_t kGetOpenOptions = MQOO_INPUT_AS_Q_DEF | MQOO_FAIL_
 inline constexpr std::int32_t kDefaultGetOptions = MQGMO_WAIT | MQGMO_CONVERT;                 // 16385
 
 struct RunSettings {
-  bool nonAlign = false;                            // data sections are not padded to 4 bytes
+  bool nonAlign = false;                                 // data sections are not padded to 4 bytes
   std::int32_t bufferCapacity = kDefaultBufferCapacity;  // bytes in the message buffer
-  bool commitMQ = false;                            // end the unit of work with MQCMIT
-  bool rollbackMQ = false;                          // end it with MQBACK (COMMITMQ wins)
-  std::int32_t Openoptions = kPutOpenOptions;       // MQOPEN options
-  std::int32_t closeOptions = MQCO_NONE;            // MQCLOSE options, always 0
-  MQPMO pmo{};                                      // put options live in pmo.Options
-  MQGMO gmo{};                                      // get options and wait interval live here
+  bool commitMQ = false;                                 // end the unit of work with MQCMIT
+  bool rollbackMQ = false;                               // end it with MQBACK (COMMITMQ wins)
+  std::int32_t Openoptions = kPutOpenOptions;            // MQOPEN options
+  std::int32_t closeOptions = MQCO_NONE;                 // MQCLOSE options, always 0
+  MQPMO pmo{};                                           // put options live in pmo.Options
+  MQGMO gmo{};                                           // get options and wait interval live here
 };
 
 extern RunSettings settings;

@@ -1,8 +1,6 @@
 // The eight calls through the C interface: argument and option checks as
 // tables of reason codes, handle checks, and what the queue manager writes
 // into descriptors on put and get.
-#include "qm_fixture.h"
-
 #include <sqlite3.h>
 
 #include <array>
@@ -11,6 +9,8 @@
 #include <functional>
 #include <set>
 #include <thread>
+
+#include "qm_fixture.h"
 
 namespace vexamq::testing {
 namespace {
@@ -183,20 +183,22 @@ TEST_F(ApiTest, PutChecksDescriptorOptionsAndLimits) {
       {"plain", "Q1", MQOO_OUTPUT, MQPMO_NONE, nullptr, 10, kOk},
       {"empty message", "Q1", MQOO_OUTPUT, MQPMO_NONE, nullptr, 0, kOk},
       {"not open for output", "Q1", MQOO_INPUT_SHARED, MQPMO_NONE, nullptr, 10, Failed(MQRC_NOT_OPEN_FOR_OUTPUT)},
-      {"bad MD StrucId", "Q1", MQOO_OUTPUT, 0, [](MQMD& md, MQPMO&) { md.StrucId[1] = 'X'; }, 10, Failed(MQRC_MD_ERROR)},
+      {"bad MD StrucId", "Q1", MQOO_OUTPUT, 0, [](MQMD& md, MQPMO&) { md.StrucId[1] = 'X'; }, 10,
+       Failed(MQRC_MD_ERROR)},
       {"MD version 3", "Q1", MQOO_OUTPUT, 0, [](MQMD& md, MQPMO&) { md.Version = 3; }, 10, Failed(MQRC_MD_ERROR)},
-      {"bad PMO StrucId", "Q1", MQOO_OUTPUT, 0, [](MQMD&, MQPMO& p) { p.StrucId[0] = 'X'; }, 10, Failed(MQRC_PMO_ERROR)},
+      {"bad PMO StrucId", "Q1", MQOO_OUTPUT, 0, [](MQMD&, MQPMO& p) { p.StrucId[0] = 'X'; }, 10,
+       Failed(MQRC_PMO_ERROR)},
       {"PMO version 4", "Q1", MQOO_OUTPUT, 0, [](MQMD&, MQPMO& p) { p.Version = 4; }, 10, Failed(MQRC_PMO_ERROR)},
       {"syncpoint and not", "Q1", MQOO_OUTPUT, MQPMO_SYNCPOINT | MQPMO_NO_SYNCPOINT, nullptr, 10,
        Failed(MQRC_OPTIONS_ERROR)},
       {"two context options", "Q1", MQOO_OUTPUT | MQOO_SET_ALL_CONTEXT, MQPMO_SET_ALL_CONTEXT | MQPMO_NO_CONTEXT,
        nullptr, 10, Failed(MQRC_OPTIONS_ERROR)},
-      {"set all without open option", "Q1", MQOO_OUTPUT | MQOO_SET_IDENTITY_CONTEXT, MQPMO_SET_ALL_CONTEXT, nullptr,
-       10, Failed(MQRC_OPTIONS_ERROR)},
+      {"set all without open option", "Q1", MQOO_OUTPUT | MQOO_SET_IDENTITY_CONTEXT, MQPMO_SET_ALL_CONTEXT, nullptr, 10,
+       Failed(MQRC_OPTIONS_ERROR)},
       {"set identity without open option", "Q1", MQOO_OUTPUT, MQPMO_SET_IDENTITY_CONTEXT, nullptr, 10,
        Failed(MQRC_OPTIONS_ERROR)},
-      {"set identity under set all", "Q1", MQOO_OUTPUT | MQOO_SET_ALL_CONTEXT, MQPMO_SET_IDENTITY_CONTEXT, nullptr,
-       10, kOk},
+      {"set identity under set all", "Q1", MQOO_OUTPUT | MQOO_SET_ALL_CONTEXT, MQPMO_SET_IDENTITY_CONTEXT, nullptr, 10,
+       kOk},
       {"pass context with no context handle", "Q1", MQOO_OUTPUT | MQOO_PASS_ALL_CONTEXT, MQPMO_PASS_ALL_CONTEXT,
        nullptr, 10, Failed(MQRC_CONTEXT_HANDLE_ERROR)},
       {"unknown option bit", "Q1", MQOO_OUTPUT, 0x40000000, nullptr, 10, Failed(MQRC_OPTIONS_ERROR)},

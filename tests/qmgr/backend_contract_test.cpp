@@ -3,16 +3,15 @@
 // cursors, matching, units of work seen from a second connection, waiting;
 // and, through a backend that fails chosen calls, what a failed put, get or
 // commit leaves behind.
-#include "faulty_backend.h"
-#include "qm_fixture.h"
-
-#include "qmgr/backend.h"
-#include "qmgr/errors.h"
-
 #include <chrono>
 #include <functional>
 #include <ostream>
 #include <thread>
+
+#include "faulty_backend.h"
+#include "qm_fixture.h"
+#include "qmgr/backend.h"
+#include "qmgr/errors.h"
 
 namespace vexamq::testing {
 namespace {

@@ -5,13 +5,13 @@
 // work.
 #pragma once
 
-#include "qmgr/backend.h"
-#include "qmgr/errors.h"
-
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "qmgr/backend.h"
+#include "qmgr/errors.h"
 
 namespace vexamq::testing {
 
@@ -70,14 +70,12 @@ class FaultyBackend final : public Backend {
     }
 
     // A failed put or get never reaches the store.
-    void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length,
-             bool syncpoint) override {
+    void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, bool syncpoint) override {
       backend_.Check(Call::kPut);
       inner_->Put(queue, md, body, length, syncpoint);
     }
 
-    bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor,
-             GetResult& result) override {
+    bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) override {
       backend_.Check(Call::kGet);
       return inner_->Get(queue, request, cursor, result);
     }

@@ -2,8 +2,6 @@
 // process, units of work invisible to others until commit, a killed process
 // leaving exactly its committed work, and concurrent putters and getters
 // that neither lose nor duplicate a message.
-#include "qm_fixture.h"
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <set>
+
+#include "qm_fixture.h"
 
 namespace vexamq::testing {
 namespace {

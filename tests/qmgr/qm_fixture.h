@@ -3,17 +3,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vexamq/mqi.h>
 
-#include "qmgr/admin.h"
-#include "qmgr/names.h"
-
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
+
+#include "qmgr/admin.h"
+#include "qmgr/names.h"
 
 namespace vexamq::testing {
 

@@ -1,11 +1,11 @@
 // The vexaqm command, run as a separate program: the admin life cycle,
 // browse and get output (JSON and human), name validation and exit statuses.
-#include "qm_fixture.h"
-
 #include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "qm_fixture.h"
 
 namespace vexamq::testing {
 namespace {
@@ -130,13 +130,19 @@ TEST_F(VexaqmTest, ExistingObjectsHaveTheirOwnStatusUnlessIfMissing) {
 }
 
 TEST_F(VexaqmTest, NamesAreValidatedAndNeverLeaveTheHome) {
-  const char* invalid[] = {"", "has space", "semi;colon", "quote'", "tab\there", "caf\xc3\xa9",
+  const char* invalid[] = {"",
+                           "has space",
+                           "semi;colon",
+                           "quote'",
+                           "tab\there",
+                           "caf\xc3\xa9",
                            "1234567890123456789012345678901234567890123456789"};
   for (const char* name : invalid) {
     EXPECT_EQ(Run({"create", name}).status, 1) << "create '" << name << "'";
     EXPECT_EQ(Run({"define", "QM1", name}).status, 1) << "define '" << name << "'";
   }
-  const char* valid[] = {"..", "../../escape", "a/b", "%2F", "x.y_z%", "123456789012345678901234567890123456789012345678"};
+  const char* valid[] = {"..",  "../../escape", "a/b",
+                         "%2F", "x.y_z%",       "123456789012345678901234567890123456789012345678"};
   for (const char* name : valid) {
     EXPECT_EQ(Run({"create", name}).status, 0) << "create '" << name << "'";
     EXPECT_EQ(Run({"define", name, name}).status, 0) << "define on '" << name << "'";

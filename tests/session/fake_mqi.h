@@ -2,10 +2,10 @@
 // test tells them to and record what they were given.
 #pragma once
 
+#include <vexamq/mqi.h>
+
 #include <string>
 #include <vector>
-
-#include <vexamq/mqi.h>
 
 namespace vexa::testing {
 
@@ -16,12 +16,12 @@ struct Answer {
 
 struct FakeQueueManager {
   Answer conn, open, close, cmit, back, disc;
-  Answer put;                  // the answer of the put numbered failingPut (from 1)
-  int failingPut = 0;          // 0: every put succeeds
-  std::string openedName;      // written into ObjectName by MQOPEN when not empty
-  std::vector<std::string> calls;     // "MQCONN", "MQOPEN", ... in order
-  std::vector<std::string> putBodies; // the bytes of each put
-  std::vector<std::string> putMsgIds; // the MsgId each put was given
+  Answer put;                          // the answer of the put numbered failingPut (from 1)
+  int failingPut = 0;                  // 0: every put succeeds
+  std::string openedName;              // written into ObjectName by MQOPEN when not empty
+  std::vector<std::string> calls;      // "MQCONN", "MQOPEN", ... in order
+  std::vector<std::string> putBodies;  // the bytes of each put
+  std::vector<std::string> putMsgIds;  // the MsgId each put was given
   MQLONG openOptions = -1;
   MQLONG putOptions = -1;
 };

@@ -14,8 +14,8 @@ namespace {
 using testing::fake;
 using testing::RunScript;
 
-using testing::kSuccess;
 using testing::kFailure;
+using testing::kSuccess;
 const std::string kScript = "TESTSTART\nMQMD\nSTARTDATA\nbody\nENDDATA\nTESTEND\n";
 const std::string kPutting = "\nEnd of message definition... putting to queue...\n";
 const std::string kOpened =
@@ -36,12 +36,21 @@ TEST(SessionOutcomes, EachAnswerLeadsWhereItShould) {
   const Calls full = {"MQCONN", "MQOPEN", "MQPUT", "MQCLOSE", "MQDISC"};
   const Case cases[] = {
       {"already connected counts as connected",
-       [] { fake.conn = {MQCC_WARNING, MQRC_ALREADY_CONNECTED}; }, "", 0, full,
+       [] {
+         fake.conn = {MQCC_WARNING, MQRC_ALREADY_CONNECTED};
+       },
+       "", 0, full,
        "\nQmgrname: \nMQCONN reason code: 2002\n\nMQOPEN: Q1\nMQOPEN reason code: 0\nMessage data:\tbody\n"
        "MQPUT  reason code: 0\n\nMQCLOSE reason code: 0\n\nMQDISC reason code: 0\n" +
            std::string(kSuccess)},
-      {"a failed connect ends the run", [] { fake.conn = {MQCC_FAILED, MQRC_Q_MGR_NOT_AVAILABLE}; }, "", 1,
-       {"MQCONN"}, "\nQmgrname: \nMQCONN failed, reason: 2059\n" + std::string(kFailure)},
+      {"a failed connect ends the run",
+       [] {
+         fake.conn = {MQCC_FAILED, MQRC_Q_MGR_NOT_AVAILABLE};
+       },
+       "",
+       1,
+       {"MQCONN"},
+       "\nQmgrname: \nMQCONN failed, reason: 2059\n" + std::string(kFailure)},
       {"the opened name is shown as the open left it", [] { fake.openedName = "RESOLVED.QUEUE"; }, "", 0, full,
        "\nQmgrname: \nMQCONN reason code: 0\n\nMQOPEN: RESOLVED.QUEUE\nMQOPEN reason code: 0\nMessage data:\tbody\n"
        "MQPUT  reason code: 0\n\nMQCLOSE reason code: 0\n\nMQDISC reason code: 0\n" +
@@ -51,30 +60,68 @@ TEST(SessionOutcomes, EachAnswerLeadsWhereItShould) {
          fake.failingPut = 2;
          fake.put = {MQCC_FAILED, MQRC_Q_FULL};
        },
-       "DUPLICATE 3\n", 1, {"MQCONN", "MQOPEN", "MQPUT", "MQPUT"},
+       "DUPLICATE 3\n",
+       1,
+       {"MQCONN", "MQOPEN", "MQPUT", "MQPUT"},
        kOpened + "MQPUT  reason code: 0\n\nMQPUT failed, reason: 2053\n" + kFailure},
-      {"an incomplete group on close is a warning", [] { fake.close = {MQCC_WARNING, MQRC_INCOMPLETE_GROUP}; }, "", 0,
-       full,
-       kOpened + "MQPUT  reason code: 0\n\nMQCLOSE warning, reason: 2241 - continue processing\n"
-                 "\nMQCLOSE reason code: 2241\n\nMQDISC reason code: 0\n" + kSuccess},
-      {"an incomplete message on close is a warning", [] { fake.close = {MQCC_FAILED, MQRC_INCOMPLETE_MSG}; }, "", 0,
-       full,
-       kOpened + "MQPUT  reason code: 0\n\nMQCLOSE warning, reason: 2242 - continue processing\n"
-                 "\nMQCLOSE reason code: 2242\n\nMQDISC reason code: 0\n" + kSuccess},
-      {"any other close failure ends the run", [] { fake.close = {MQCC_FAILED, MQRC_HOBJ_ERROR}; }, "", 1,
+      {"an incomplete group on close is a warning",
+       [] {
+         fake.close = {MQCC_WARNING, MQRC_INCOMPLETE_GROUP};
+       },
+       "", 0, full,
+       kOpened +
+           "MQPUT  reason code: 0\n\nMQCLOSE warning, reason: 2241 - continue processing\n"
+           "\nMQCLOSE reason code: 2241\n\nMQDISC reason code: 0\n" +
+           kSuccess},
+      {"an incomplete message on close is a warning",
+       [] {
+         fake.close = {MQCC_FAILED, MQRC_INCOMPLETE_MSG};
+       },
+       "", 0, full,
+       kOpened +
+           "MQPUT  reason code: 0\n\nMQCLOSE warning, reason: 2242 - continue processing\n"
+           "\nMQCLOSE reason code: 2242\n\nMQDISC reason code: 0\n" +
+           kSuccess},
+      {"any other close failure ends the run",
+       [] {
+         fake.close = {MQCC_FAILED, MQRC_HOBJ_ERROR};
+       },
+       "",
+       1,
        {"MQCONN", "MQOPEN", "MQPUT", "MQCLOSE"},
        kOpened + "MQPUT  reason code: 0\n\nMQCLOSE failed, reason: 2019\n" + kFailure},
-      {"commit without a unit of work is no failure", [] { fake.cmit = {MQCC_FAILED, MQRC_ENVIRONMENT_ERROR}; },
-       "COMMITMQ\n", 0, {"MQCONN", "MQOPEN", "MQPUT", "MQCLOSE", "MQCMIT", "MQDISC"},
-       kOpened + "MQPUT  reason code: 0\n\nMQCLOSE reason code: 0\n\nMQCMIT reason code: 2012\n"
-                 "\nMQDISC reason code: 0\n" + kSuccess},
-      {"a failed commit ends the run", [] { fake.cmit = {MQCC_FAILED, MQRC_BACKED_OUT}; }, "COMMITMQ\n", 1,
+      {"commit without a unit of work is no failure",
+       [] {
+         fake.cmit = {MQCC_FAILED, MQRC_ENVIRONMENT_ERROR};
+       },
+       "COMMITMQ\n",
+       0,
+       {"MQCONN", "MQOPEN", "MQPUT", "MQCLOSE", "MQCMIT", "MQDISC"},
+       kOpened +
+           "MQPUT  reason code: 0\n\nMQCLOSE reason code: 0\n\nMQCMIT reason code: 2012\n"
+           "\nMQDISC reason code: 0\n" +
+           kSuccess},
+      {"a failed commit ends the run",
+       [] {
+         fake.cmit = {MQCC_FAILED, MQRC_BACKED_OUT};
+       },
+       "COMMITMQ\n",
+       1,
        {"MQCONN", "MQOPEN", "MQPUT", "MQCLOSE", "MQCMIT"},
        kOpened + "MQPUT  reason code: 0\n\nMQCLOSE reason code: 0\n\nMQCMIT  failed, reason: 2003\n" + kFailure},
-      {"a failed backout ends the run", [] { fake.back = {MQCC_FAILED, MQRC_CONNECTION_BROKEN}; }, "ROLLBACKMQ\n", 1,
+      {"a failed backout ends the run",
+       [] {
+         fake.back = {MQCC_FAILED, MQRC_CONNECTION_BROKEN};
+       },
+       "ROLLBACKMQ\n",
+       1,
        {"MQCONN", "MQOPEN", "MQPUT", "MQCLOSE", "MQBACK"},
        kOpened + "MQPUT  reason code: 0\n\nMQCLOSE reason code: 0\n\nMQBACK failed, reason: 2009\n" + kFailure},
-      {"a failed disconnect is only reported", [] { fake.disc = {MQCC_FAILED, MQRC_CONNECTION_BROKEN}; }, "", 0, full,
+      {"a failed disconnect is only reported",
+       [] {
+         fake.disc = {MQCC_FAILED, MQRC_CONNECTION_BROKEN};
+       },
+       "", 0, full,
        kOpened + "MQPUT  reason code: 0\n\nMQCLOSE reason code: 0\n\nMQDISC reason code: 2009\n" + kSuccess},
   };
   for (const Case& c : cases) {
@@ -102,7 +149,6 @@ TEST(SessionOutcomes, RepeatedPutsPassTheDescriptorAsThePreviousPutLeftIt) {
   EXPECT_EQ(fake.putOptions, 2048);
   EXPECT_EQ(fake.openOptions, 2064);
 }
-
 
 TEST(SessionOutcomes, TheShownMessageStopsAtTheMessagesEnd) {
   // A message with no zero byte that fills its buffer exactly: the text shown
