@@ -122,6 +122,23 @@ std::shared_ptr<ConnEntry> FindConn(MQHCONN h) {
   return it->second;
 }
 
+// A connection held for one call: its entry, locked. Threads share handles,
+// so MQDISC may have ended the connection while this call waited for the
+// lock; the call then answers as for any unknown handle.
+struct LockedConn {
+  std::shared_ptr<ConnEntry> entry;
+  std::unique_lock<std::mutex> lock;
+  ConnEntry* operator->() const { return entry.get(); }
+  ConnEntry& operator*() const { return *entry; }
+};
+
+LockedConn LockConn(MQHCONN h) {
+  LockedConn c{FindConn(h), {}};
+  c.lock = std::unique_lock(c.entry->mu);
+  if (!c.entry->conn) Fail(MQRC_HCONN_ERROR, "connection was ended");
+  return c;
+}
+
 ObjectEntry& FindObject(ConnEntry& c, MQHOBJ h) {
   auto it = c.objects.find(h);
   if (it == c.objects.end()) Fail(MQRC_HOBJ_ERROR, "bad object handle");
@@ -232,7 +249,7 @@ VEXAMQ_EXPORT void MQCONN(PMQCHAR pQMgrName, PMQHCONN pHconn, PMQLONG pCompCode,
 VEXAMQ_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQDISC", pCompCode, pReason, [&] {
     if (!pHconn) Fail(MQRC_HCONN_ERROR);
-    auto entry = FindConn(*pHconn);
+    auto entry = LockConn(*pHconn);
     {
       Registry& r = Reg();
       std::lock_guard lock(r.mu);
@@ -242,10 +259,11 @@ VEXAMQ_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason) {
       it = it->second == *pHconn ? tls_connections.erase(it) : std::next(it);
     }
     *pHconn = MQHC_UNUSABLE_HCONN;
-    std::lock_guard lock(entry->mu);
     entry->objects.clear();
-    entry->conn->Backout();
-    entry->conn.reset();
+    // Calls waiting for the lock find no connection from here on; it ends
+    // when this call returns, even if the backout fails.
+    std::unique_ptr<Connection> conn = std::move(entry->conn);
+    conn->Backout();
     SetResult(pCompCode, pReason, MQCC_OK, MQRC_NONE);
   });
 }
@@ -253,8 +271,7 @@ VEXAMQ_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason) {
 VEXAMQ_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHOBJ pHobj, PMQLONG pCompCode,
                           PMQLONG pReason) {
   Guard("MQOPEN", pCompCode, pReason, [&] {
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     auto* od = static_cast<MQOD*>(pObjDesc);
     if (!od || !HasStrucId(od->StrucId, MQOD_STRUC_ID) || od->Version < MQOD_VERSION_1 || od->Version > MQOD_VERSION_4)
       Fail(MQRC_OD_ERROR, "bad MQOD");
@@ -288,8 +305,7 @@ VEXAMQ_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHO
 
 VEXAMQ_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQCLOSE", pCompCode, pReason, [&] {
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     if (!pHobj) Fail(MQRC_HOBJ_ERROR);
     FindObject(*entry, *pHobj);
     if (Options & (MQCO_DELETE | MQCO_DELETE_PURGE))
@@ -304,8 +320,7 @@ VEXAMQ_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG
 VEXAMQ_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsgOpts, MQLONG BufferLength,
                          PMQVOID pBuffer, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQPUT", pCompCode, pReason, [&] {
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     ObjectEntry& obj = FindObject(*entry, Hobj);
     if (!(obj.options & MQOO_OUTPUT)) Fail(MQRC_NOT_OPEN_FOR_OUTPUT);
     auto* caller_md = static_cast<MQMD*>(pMsgDesc);
@@ -360,8 +375,7 @@ VEXAMQ_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID p
                          PMQVOID pBuffer, PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQGET", pCompCode, pReason, [&] {
     if (pDataLength) *pDataLength = 0;
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     ObjectEntry& obj = FindObject(*entry, Hobj);
     auto* md = static_cast<MQMD*>(pMsgDesc);
     CheckMd(md);
@@ -443,8 +457,7 @@ VEXAMQ_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID p
 
 VEXAMQ_EXPORT void MQCMIT(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQCMIT", pCompCode, pReason, [&] {
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     entry->conn->Commit();
     SetResult(pCompCode, pReason, MQCC_OK, MQRC_NONE);
   });
@@ -452,8 +465,7 @@ VEXAMQ_EXPORT void MQCMIT(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
 
 VEXAMQ_EXPORT void MQBACK(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQBACK", pCompCode, pReason, [&] {
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     entry->conn->Backout();
     SetResult(pCompCode, pReason, MQCC_OK, MQRC_NONE);
   });
