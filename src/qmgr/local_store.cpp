@@ -634,6 +634,17 @@ class LocalConnection final : public Connection {
     return true;
   }
 
+  // Called when a get found nothing: throws MQRC_Q_DELETED when that is
+  // because the queue is gone (its counter row lives as long as it does), so
+  // that a waiting get answers as soon as the deletion is committed.
+  // Returns false (no message) otherwise.
+  bool RequireQueue(const QueueInfo& queue) {
+    Stmt q(*db_, "SELECT 1 FROM messages WHERE id = ?1");
+    q.Bind(1, HeadKey(queue.id));
+    if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+    return false;
+  }
+
   static void Deliver(const StoredMessage& m, GetResult& result) {
     result.md = m.md;
     result.md.BackoutCount = static_cast<MQLONG>(m.backout_count);
@@ -653,7 +664,7 @@ class LocalConnection final : public Connection {
       // Browsing reads the committed state; a held transaction would show
       // this connection's own gets as gone, which is also right.
       const bool bounded = request.mode == GetMode::kBrowseNext && cursor.positioned;
-      if (!SelectNext(queue, request, cursor, bounded, m)) return false;
+      if (!SelectNext(queue, request, cursor, bounded, m)) return RequireQueue(queue);
       cursor.positioned = true;
       cursor.a = m.id;
       Deliver(std::move(m), result);
@@ -669,7 +680,7 @@ class LocalConnection final : public Connection {
     for (;;) {
       db_->SetDurability(want);
       WriteTxn txn(*db_);
-      if (!SelectNext(queue, request, cursor, false, m)) return false;
+      if (!SelectNext(queue, request, cursor, false, m)) return RequireQueue(queue);
       Deliver(m, result);
       if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
       if (if_persistent && m.persistent()) {
@@ -717,7 +728,7 @@ class LocalConnection final : public Connection {
     BrowseCursor none;
     if (!SelectNext(queue, request, none, false, m)) {
       PublishHeld();
-      return false;
+      return RequireQueue(queue);
     }
     Deliver(m, result);
     if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;

@@ -362,6 +362,55 @@ TEST_P(BackendContract, WaitingGetWakesWhenAnotherConnectionPuts) {
   putter.join();
 }
 
+// A get on a deleted queue answers 2052 like a put: at once without a wait,
+// and as soon as the queue goes while it waits (the interval here is only a
+// bound; without the notice the get would run it out and find nothing).
+TEST_P(BackendContract, GetOnADeletedQueueAnswersQueueDeleted) {
+  struct Case {
+    const char* label;
+    bool syncpoint;
+    GetMode mode;
+    MQLONG wait_ms;
+  } cases[] = {
+      {"waiting get", false, GetMode::kRemove, 20000},
+      {"waiting get under syncpoint", true, GetMode::kRemove, 20000},
+      {"get without wait", false, GetMode::kRemove, 0},
+      {"browse", false, GetMode::kBrowseFirst, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    QueueInfo gone;
+    gone.name = "GOING";
+    admin::DefineQueue("QM1", gone);
+    auto c = Conn();
+    QueueInfo q = c->OpenQueue("GOING");
+    auto other = Conn();
+    QueueInfo q1 = other->OpenQueue("Q1");
+    PutText(*other, q1, "elsewhere", Md(0));
+    GetRequest req;
+    req.syncpoint = k.syncpoint;
+    req.mode = k.mode;
+    req.wait_ms = k.wait_ms;
+    req.buffer_length = 100;
+    std::thread deleter([&] {
+      if (k.wait_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      admin::DeleteQueue("QM1", "GOING");
+    });
+    if (k.wait_ms == 0) deleter.join();
+    BrowseCursor cursor;
+    GetResult result;
+    try {
+      EXPECT_FALSE(c->Get(q, req, cursor, result)) << "got a message from a deleted queue";
+      ADD_FAILURE() << "the get did not notice that its queue was deleted";
+    } catch (const MqError& e) {
+      EXPECT_EQ(e.reason(), MQRC_Q_DELETED);
+    }
+    if (deleter.joinable()) deleter.join();
+    // The connection works on with the queues that are left.
+    EXPECT_EQ(Take(*c, c->OpenQueue("Q1")), "elsewhere");
+  }
+}
+
 // Failures a healthy store seldom gives, injected at chosen points of a unit
 // of work: the failed call changes nothing, the rest of the unit of work
 // carries on and commits as if the call had not been made.

@@ -107,6 +107,24 @@ TEST_F(MultiProcessTest, WaitingGetIsWokenByAPutInAnotherProcess) {
   Disconnect(hc);
 }
 
+// A get waiting without limit answers 2052 as soon as another process
+// deletes its queue.
+TEST_F(MultiProcessTest, GetWaitingWithoutLimitAnswersWhenAnotherProcessDeletesItsQueue) {
+  Signal waiting;
+  Child getter([&] {
+    alarm(30);  // only a bound: the answer comes at once
+    MQHCONN hc = Connect();
+    MQHOBJ ho = Open(hc, "Q1", MQOO_INPUT_SHARED);
+    waiting.Send();
+    std::string body;
+    return Get(hc, ho, &body, MQGMO_WAIT, nullptr, MQWI_UNLIMITED) == Failed(MQRC_Q_DELETED);
+  });
+  ASSERT_TRUE(waiting.Receive());
+  usleep(300 * 1000);  // lets the getter settle into its wait
+  admin::DeleteQueue("QM1", "Q1");
+  EXPECT_EQ(getter.Wait(), 0);
+}
+
 TEST_F(MultiProcessTest, UnitOfWorkIsInvisibleToOtherProcessesUntilCommit) {
   Signal done_putting, checked, committed;
   // The message the worker takes under syncpoint is there before it starts.
