@@ -24,8 +24,12 @@ struct QueueEntry {
 // set or no default exists yet. MQRC_OBJECT_ALREADY_EXISTS if it exists.
 void CreateQueueManager(const std::string& name, bool make_default);
 
-// Deletes queue manager `name` and all its queues and messages.
-void DeleteQueueManager(const std::string& name);
+// Deletes queue manager `name` and all its queues and messages. Refuses with
+// MQRC_OBJECT_IN_USE, naming their processes, while connections to it are
+// live (those of processes that ended without disconnecting do not count),
+// unless `force` is set; connections still open then fail their next calls
+// with MQRC_CONNECTION_BROKEN.
+void DeleteQueueManager(const std::string& name, bool force = false);
 
 // Every queue manager under HomeDir(), sorted by name.
 std::vector<QueueManagerEntry> ListQueueManagers();

@@ -40,6 +40,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -242,6 +244,14 @@ bool ProcessAlive(pid_t pid, std::int64_t start_time) {
   return now == start_time;
 }
 
+// Leaves the log and shared-memory files alone when `db` closes: with the
+// queue manager deleted, those names may already belong to a new one.
+void KeepFilesOnClose(SqliteDb& db) {
+  int keep = 1;
+  sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 std::int64_t RandomToken() {
   std::int64_t v = 0;
   while (v == 0) {
@@ -361,7 +371,12 @@ class HeldFlusher {
 class LocalConnection final : public Connection {
  public:
   explicit LocalConnection(const std::string& name)
-      : name_(name), db_(OpenQueueManagerDb(name)), token_(RandomToken()) {
+      : name_(name), path_(QueueManagerPath(name)), db_(OpenQueueManagerDb(name)), token_(RandomToken()) {
+    struct stat st;
+    if (stat(path_.c_str(), &st) != 0)
+      throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name_ + "' does not exist");
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
     Tune();
     db_->SetDurability(Durability::kNormal);
     WriteTxn txn(*db_);
@@ -371,6 +386,10 @@ class LocalConnection final : public Connection {
         .Bind(3, ProcessStartTime(getpid()))
         .Run();
     txn.Commit();
+    // A delete checks the registered connections and removes the file under
+    // the write lock, so a registration it did not see lands in a removed file.
+    if (!StoreIsCurrent())
+      throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name_ + "' was deleted while connecting");
     RecoverDeadOwners();
     Flusher().Add(this);
   }
@@ -379,6 +398,7 @@ class LocalConnection final : public Connection {
     Flusher().Remove(this);
     std::lock_guard lock(mu_);
     try {
+      if (gone_ || !StoreIsCurrent()) throw MqError(MQRC_CONNECTION_BROKEN, "deleted");
       BackoutLocked();
       db_->SetDurability(Durability::kNormal);
       Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run();
@@ -392,6 +412,7 @@ class LocalConnection final : public Connection {
 
   QueueInfo OpenQueue(const std::string& name) override {
     std::lock_guard lock(mu_);
+    RequireStore();
     if (!IsValidName(name)) throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "invalid queue name '" + name + "'");
     Stmt q(*db_, "SELECT id, max_depth, max_msg_length, def_persistence, def_priority FROM queues WHERE name = ?1");
     q.Bind(1, name);
@@ -409,6 +430,7 @@ class LocalConnection final : public Connection {
 
   void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, bool syncpoint) override {
     std::lock_guard lock(mu_);
+    RequireStore();
     auto bytes = static_cast<const unsigned char*>(body);
     if (syncpoint) {
       CheckRoomForPending(queue);
@@ -458,6 +480,7 @@ class LocalConnection final : public Connection {
 
   bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) override {
     std::lock_guard lock(mu_);
+    RequireStore();
     using Clock = std::chrono::steady_clock;
     const bool forever = request.wait_ms < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : request.wait_ms);
@@ -476,6 +499,7 @@ class LocalConnection final : public Connection {
           slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                                       std::chrono::milliseconds(1));
         WaitForChange(static_cast<int>(slice.count()));
+        RequireStore();
         if (DataVersion() != version) break;
         if (Clock::now() - last_recovery > std::chrono::seconds(1)) {
           last_recovery = Clock::now();
@@ -487,6 +511,7 @@ class LocalConnection final : public Connection {
 
   void Commit() override {
     std::lock_guard lock(mu_);
+    RequireStore();
     if (uow_broken_) {
       BackoutLocked();
       throw MqError(MQRC_BACKED_OUT, "unit of work backed out: its gets could not be kept");
@@ -546,6 +571,7 @@ class LocalConnection final : public Connection {
 
   void Backout() override {
     std::lock_guard lock(mu_);
+    RequireStore();
     BackoutLocked();
   }
 
@@ -632,6 +658,29 @@ class LocalConnection final : public Connection {
     auto body = static_cast<const unsigned char*>(q.Blob(4));
     m.body.assign(body, body + q.Bytes(4));
     return true;
+  }
+
+  // True while the queue manager's file is the one this connection opened.
+  // (While it is open here its inode cannot be reused, so a new queue manager
+  // of the same name never passes for it.)
+  bool StoreIsCurrent() const {
+    struct stat st;
+    if (stat(path_.c_str(), &st) != 0) return errno != ENOENT && errno != ENOTDIR;
+    return st.st_dev == dev_ && st.st_ino == ino_;
+  }
+
+  // Throws MQRC_CONNECTION_BROKEN once the queue manager was deleted under
+  // this connection: what it did from then on would go into a removed file.
+  // Its unit of work went with the queue manager.
+  void RequireStore() {
+    if (!gone_ && StoreIsCurrent()) return;
+    if (!gone_) {
+      gone_ = true;
+      if (held_) sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      EndHeld();
+      ClearUnitOfWork();
+    }
+    throw MqError(MQRC_CONNECTION_BROKEN, "queue manager '" + name_ + "' was deleted");
   }
 
   // Called when a get found nothing: throws MQRC_Q_DELETED when that is
@@ -823,7 +872,8 @@ class LocalConnection final : public Connection {
     if (notify_fd_ < 0 && !notify_failed_) {
       notify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
       std::string wal = std::string(sqlite3_db_filename(db_->handle(), "main")) + "-wal";
-      if (notify_fd_ < 0 || inotify_add_watch(notify_fd_, wal.c_str(), IN_MODIFY) < 0) {
+      // IN_ATTRIB: removing the log (with its queue manager) changes its link count.
+      if (notify_fd_ < 0 || inotify_add_watch(notify_fd_, wal.c_str(), IN_MODIFY | IN_ATTRIB) < 0) {
         if (notify_fd_ >= 0) close(notify_fd_);
         notify_fd_ = -1;
         notify_failed_ = true;
@@ -867,6 +917,10 @@ class LocalConnection final : public Connection {
 
   mutable std::mutex mu_;  // the caller's thread and the flusher
   std::string name_;
+  std::filesystem::path path_;
+  dev_t dev_ = 0;  // identity of the file opened
+  ino_t ino_ = 0;
+  bool gone_ = false;  // the queue manager was deleted under this connection
   std::unique_ptr<SqliteDb> db_;
   std::int64_t token_;
   std::vector<StoredMessage> pending_;  // puts of the unit of work
@@ -1034,10 +1088,44 @@ void CreateQueueManager(const std::string& name, bool make_default) {
   if (make_default || current.empty()) WriteDefault(name);
 }
 
-void DeleteQueueManager(const std::string& name) {
+void DeleteQueueManager(const std::string& name, bool force) {
   RequireValidName(name, MQRC_Q_MGR_NAME_ERROR, "queue manager");
   auto path = QueueManagerPath(name);
   std::error_code ec;
+  // The registered connections are checked and the files removed under the
+  // write lock, so a connection registering meanwhile is either seen here or
+  // finds its file gone (LocalConnection's constructor).
+  std::unique_ptr<SqliteDb> db;
+  std::optional<WriteTxn> txn;
+  if (!force) {
+    try {
+      db = OpenQueueManagerDb(name);
+    } catch (const MqError& e) {
+      // A store that cannot be opened cannot have connections either.
+      if (e.reason() != MQRC_Q_MGR_NOT_AVAILABLE) throw;
+    }
+  }
+  if (db) {
+    KeepFilesOnClose(*db);
+    try {
+      txn.emplace(*db);
+    } catch (const MqError&) {
+      // A store that cannot be written (read-only) takes no new connections;
+      // the ones registered are still read below.
+    }
+    std::set<std::int64_t> pids;
+    Stmt q(*db, "SELECT pid, start_time FROM owners");
+    while (q.Step()) {
+      const std::int64_t pid = q.Int(0);
+      if (pid > 0 && pid <= INT32_MAX && ProcessAlive(static_cast<pid_t>(pid), q.Int(1))) pids.insert(pid);
+    }
+    if (!pids.empty()) {
+      std::string list;
+      for (std::int64_t pid : pids) list += (list.empty() ? "" : ", ") + std::to_string(pid);
+      throw MqError(MQRC_OBJECT_IN_USE, "queue manager '" + name + "' is in use by " +
+                                            (pids.size() == 1 ? "process " : "processes ") + list);
+    }
+  }
   if (!std::filesystem::remove(path, ec))
     throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name + "' does not exist");
   for (const char* suffix : {"-wal", "-shm"}) {

@@ -39,7 +39,7 @@ const char kMainHelp[] =
     "  create QMGR [--default] [--if-missing]   create a queue manager\n"
     "  define QMGR QUEUE [--maxdepth N] [--maxmsgl N] [--defpsist yes|no]\n"
     "         [--defprty N] [--if-missing]     define a local queue\n"
-    "  delete QMGR [QUEUE]                      delete a queue manager or a queue\n"
+    "  delete QMGR [QUEUE] [--force]            delete a queue manager or a queue\n"
     "  list [QMGR]                              list queue managers, or a queue manager's queues\n"
     "  depth QMGR QUEUE                         print the number of committed messages\n"
     "  browse QMGR QUEUE [--json]               show every message, leaving it in place\n"
@@ -62,8 +62,11 @@ const std::map<std::string, std::string> kHelp = {
      "Defines a local queue. Defaults: --maxdepth 5000000, --maxmsgl 104857600,\n"
      "--defpsist no, --defprty 0. Exits 3 if it exists, unless --if-missing.\n"},
     {"delete",
-     "usage: vexaqm delete QMGR [QUEUE]\n"
-     "Deletes queue QUEUE with its messages, or without QUEUE the whole queue manager.\n"},
+     "usage: vexaqm delete QMGR [QUEUE] [--force]\n"
+     "Deletes queue QUEUE with its messages, or without QUEUE the whole queue manager.\n"
+     "A queue manager that applications are connected to is not deleted (exit\n"
+     "status 4, naming their process ids) unless --force is given; their next\n"
+     "calls then fail with reason 2009.\n"},
     {"list",
      "usage: vexaqm list [QMGR]\n"
      "Without QMGR lists queue managers ('*' marks the default); with QMGR lists\n"
@@ -390,14 +393,20 @@ int Run(int argc, char** argv) {
     return kOk;
   }
   if (cmd == "delete") {
-    Args a = Parse(argc, argv, {}, {});
+    Args a = Parse(argc, argv, {"--force"}, {});
     RequireCount(a, 1, 2);
     RequireName(a.positional[0], "queue manager");
     if (a.positional.size() == 2) {
       RequireName(a.positional[1], "queue");
+      if (a.Has("--force")) throw UsageError("--force applies only to deleting a queue manager");
       admin::DeleteQueue(a.positional[0], a.positional[1]);
-    } else {
-      admin::DeleteQueueManager(a.positional[0]);
+      return kOk;
+    }
+    try {
+      admin::DeleteQueueManager(a.positional[0], a.Has("--force"));
+    } catch (const MqError& e) {
+      if (e.reason() != MQRC_OBJECT_IN_USE) throw;
+      throw MqError(e.reason(), std::string(e.what()) + "; end those applications first, or use --force");
     }
     return kOk;
   }

@@ -220,6 +220,31 @@ TEST_F(VexaqmTest, DamagedStoreIsAClearFailure) {
   EXPECT_NE(o.err.find("unusable"), std::string::npos) << o.err;
 }
 
+TEST_F(VexaqmTest, DeleteRefusesAQueueManagerInUseUnlessForced) {
+  MQHCONN hc = Connect();
+  MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
+  ASSERT_EQ(Put(hc, out, "kept"), kOk);
+  Outcome refused = Run({"delete", "QM1"});
+  EXPECT_EQ(refused.status, 4);
+  EXPECT_EQ(Lines(refused.err).size(), 1u) << refused.err;
+  EXPECT_NE(refused.err.find("process " + std::to_string(getpid())), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+  EXPECT_EQ(Run({"depth", "QM1", "Q1"}).out, "1\n") << "nothing was deleted";
+  ASSERT_EQ(Put(hc, out, "also kept"), kOk);
+  EXPECT_EQ(Run({"delete", "QM1", "Q1", "--force"}).status, 1) << "--force is for queue managers";
+
+  Outcome forced = Run({"delete", "QM1", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(Run({"list"}).out, "");
+  // The application learns at its next call; nothing goes into the deleted file.
+  EXPECT_EQ(Put(hc, out, "lost"), Failed(MQRC_CONNECTION_BROKEN));
+  EXPECT_EQ(Commit(hc), Failed(MQRC_CONNECTION_BROKEN));
+  MQLONG cc, rc;
+  MQDISC(&hc, &cc, &rc);
+  EXPECT_EQ(hc, MQHC_UNUSABLE_HCONN);
+  EXPECT_NE(Run({"delete", "--help"}).out.find("--force"), std::string::npos);
+}
+
 TEST_F(VexaqmTest, EveryCommandHasHelp) {
   for (const char* cmd : {"create", "define", "delete", "list", "depth", "browse", "get", "clear"}) {
     Outcome o = Run({cmd, "--help"});
