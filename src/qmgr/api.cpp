@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,14 +81,7 @@ void LogFailure(const char* call, MQLONG reason, const char* detail) {
   if (reason != MQRC_Q_MGR_NOT_AVAILABLE && reason != MQRC_UNEXPECTED_ERROR && reason != MQRC_RESOURCE_PROBLEM &&
       reason != MQRC_STORAGE_NOT_AVAILABLE && reason != MQRC_Q_SPACE_NOT_AVAILABLE)
     return;
-  try {
-    std::ofstream log(HomeDir() / "errors.log", std::ios::app);
-    std::time_t now = std::time(nullptr);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
-    log << stamp << " pid " << getpid() << " " << call << " reason " << reason << ": " << detail << '\n';
-  } catch (...) {
-  }
+  WriteErrorLog(std::string(call) + " reason " + std::to_string(reason) + ": " + detail);
 }
 
 template <typename F>

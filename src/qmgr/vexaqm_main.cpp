@@ -70,17 +70,23 @@ const std::map<std::string, std::string> kHelp = {
     {"list",
      "usage: vexaqm list [QMGR]\n"
      "Without QMGR lists queue managers ('*' marks the default); with QMGR lists\n"
-     "its queues with depth and attributes.\n"},
+     "its queues with depth and attributes, and how many damaged messages gets\n"
+     "have set aside (kept off the queue; errors.log names each).\n"},
     {"depth", "usage: vexaqm depth QMGR QUEUE\nPrints the number of committed messages on the queue.\n"},
     {"browse",
      "usage: vexaqm browse QMGR QUEUE [--json]\n"
      "Shows every available message without removing it. --json: one JSON object\n"
      "per message per line, with mqmd_hex (the 364-byte descriptor), body_hex and\n"
-     "the descriptor's fields by name.\n"},
+     "the descriptor's fields by name. A message whose stored form is damaged is\n"
+     "shown in its place as \"Message N: damaged\" ({\"damaged\":true,\"reason\":2101});\n"
+     "the next get sets it aside.\n"},
     {"get",
      "usage: vexaqm get QMGR QUEUE [--json]\n"
-     "Removes and shows every committed message (same output as browse).\n"},
-    {"clear", "usage: vexaqm clear QMGR QUEUE\nRemoves every committed message; prints how many.\n"},
+     "Removes and shows every committed message (same output as browse). Damaged\n"
+     "messages are set aside instead (see list QMGR and errors.log).\n"},
+    {"clear",
+     "usage: vexaqm clear QMGR QUEUE\nRemoves every committed message, and any set aside as damaged; prints\n"
+     "how many committed messages it removed.\n"},
 };
 
 // Parsed command line: positional arguments plus --flags (some with a value).
@@ -314,7 +320,7 @@ int ShowMessages(const std::string& qmgr, const std::string& queue, bool destruc
   // A buffer as large as the queue's largest message: pages are only touched
   // as far as messages reach.
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<std::size_t>(max_length) + 1]);
-  int count = 0;
+  int count = 0, damaged = 0;
   MQLONG failure = MQRC_NONE;
   for (bool first = true;; first = false) {
     MQMD md = {MQMD_DEFAULT};
@@ -324,6 +330,16 @@ int ShowMessages(const std::string& qmgr, const std::string& queue, bool destruc
                   (destructive ? MQGMO_NO_SYNCPOINT : (first ? MQGMO_BROWSE_FIRST : MQGMO_BROWSE_NEXT));
     MQLONG length = 0;
     MQGET(hconn, hobj, &md, &gmo, max_length + 1, buffer.get(), &length, &cc, &rc);
+    if (cc == MQCC_FAILED && rc == MQRC_OBJECT_DAMAGED && !destructive) {
+      // Browsing reports a damaged message in its place and moves past it
+      // (a get sets it aside).
+      ++damaged;
+      if (json)
+        std::printf("{\"damaged\":true,\"reason\":%d}\n", static_cast<int>(rc));
+      else
+        std::printf("Message %d: damaged (reason %d); a get sets it aside\n", count + damaged, static_cast<int>(rc));
+      continue;
+    }
     if (cc == MQCC_FAILED) {
       if (rc != MQRC_NO_MSG_AVAILABLE) failure = rc;
       break;
@@ -332,12 +348,15 @@ int ShowMessages(const std::string& qmgr, const std::string& queue, bool destruc
     if (json)
       PrintJson(md, buffer.get(), static_cast<std::size_t>(length));
     else
-      PrintHuman(count, md, buffer.get(), static_cast<std::size_t>(length));
+      PrintHuman(count + damaged, md, buffer.get(), static_cast<std::size_t>(length));
   }
   MQCLOSE(hconn, &hobj, MQCO_NONE, &cc, &rc);
   MQDISC(&hconn, &cc, &rc);
   if (failure != MQRC_NONE) throw MqError(failure, "get failed");
-  if (!json) std::printf("%d message%s\n", count, count == 1 ? "" : "s");
+  if (!json && damaged > 0)
+    std::printf("%d message%s, %d damaged\n", count, count == 1 ? "" : "s", damaged);
+  else if (!json)
+    std::printf("%d message%s\n", count, count == 1 ? "" : "s");
   return kOk;
 }
 
@@ -376,7 +395,7 @@ int Run(int argc, char** argv) {
     vexamq::QueueInfo q;
     q.name = a.positional[1];
     if (a.Has("--maxdepth"))
-      q.max_depth = static_cast<MQLONG>(Number(a.options["--maxdepth"], "--maxdepth", 1, 999999999));
+      q.max_depth = static_cast<MQLONG>(Number(a.options["--maxdepth"], "--maxdepth", 1, admin::kMaxQueueDepth));
     if (a.Has("--maxmsgl"))
       q.max_msg_length = static_cast<MQLONG>(Number(a.options["--maxmsgl"], "--maxmsgl", 0, MQ_MAX_MSG_LENGTH));
     if (a.Has("--defprty")) q.def_priority = static_cast<MQLONG>(Number(a.options["--defprty"], "--defprty", 0, 9));
@@ -419,9 +438,10 @@ int Run(int argc, char** argv) {
     }
     RequireName(a.positional[0], "queue manager");
     for (const auto& q : admin::ListQueues(a.positional[0])) {
-      std::printf("%-48s depth %lld maxdepth %d maxmsgl %d defpsist %s defprty %d\n", q.info.name.c_str(),
+      std::printf("%-48s depth %lld maxdepth %d maxmsgl %d defpsist %s defprty %d damaged %lld\n", q.info.name.c_str(),
                   static_cast<long long>(q.depth), q.info.max_depth, q.info.max_msg_length,
-                  q.info.def_persistence == MQPER_PERSISTENT ? "yes" : "no", q.info.def_priority);
+                  q.info.def_persistence == MQPER_PERSISTENT ? "yes" : "no", q.info.def_priority,
+                  static_cast<long long>(q.damaged));
     }
     return kOk;
   }
