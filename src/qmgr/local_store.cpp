@@ -471,13 +471,15 @@ class LocalConnection final : public Connection {
   ~LocalConnection() override {
     Flusher().Remove(this);
     std::lock_guard lock(mu_);
-    try {
-      if (gone_ || !StoreIsCurrent()) throw MqError(MQRC_CONNECTION_BROKEN, "deleted");
-      BackoutLocked();
-      db_->SetDurability(Durability::kNormal);
-      Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run();
-    } catch (...) {
-      // Whatever could not be undone here is recovered as a dead owner's work.
+    // A deleted queue manager's files are left as they are.
+    if (!gone_ && StoreIsCurrent()) {
+      try {
+        BackoutLocked();
+        db_->SetDurability(Durability::kNormal);
+        Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run();
+      } catch (...) {
+        // Whatever could not be undone here is recovered as a dead owner's work.
+      }
     }
     if (notify_fd_ >= 0) close(notify_fd_);
   }
