@@ -43,7 +43,14 @@ SqliteDb::SqliteDb(const std::filesystem::path& path, OpenMode mode) {
       break;
   }
   Open(path, path.string(), flags);
-  if (mode == OpenMode::kRead) PrepareForReading(path);
+  if (mode != OpenMode::kRead) return;
+  try {
+    PrepareForReading(path);
+  } catch (...) {
+    sqlite3_close(db_);  // no destructor runs for a constructor that throws
+    db_ = nullptr;
+    throw;
+  }
 }
 
 void SqliteDb::Open(const std::filesystem::path& path, const std::string& name, int flags) {
