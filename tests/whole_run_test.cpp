@@ -2,10 +2,12 @@
 // user may write: each ends with a clear verdict, and a refused run puts
 // nothing on the queue.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vexamq/mqi.h>
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -79,6 +81,71 @@ TEST_F(WholeRun, HexFieldValuesLeaveTheLengthOfADescriptorInTheBody) {
   ASSERT_EQ(messages[0].body.size(), sizeof(MQMD));
   EXPECT_EQ(messages[0].body.substr(0, 4), "MD  ");
   EXPECT_EQ(messages[0].body.substr(offsetof(MQMD, MsgId), 24), std::string(24, 'A'));
+}
+
+TEST_F(WholeRun, IncludedFilesAreRegularFilesWithNoMoreDataThanTheBufferTakes) {
+  const std::string fifo = TempPath("include.fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = WriteFile("include_big.txt", std::string(40000, 'x') + "\n");
+  const std::string part = WriteFile("include_part.txt", std::string(1000, 'y') + "\n");
+  std::string parts;
+  for (int i = 0; i < 40; ++i) parts += "==" + part + "==\n";
+  const std::string many = WriteFile("include_many.txt", parts);
+  const std::string dir = ::testing::TempDir();
+  struct Case {
+    const char* name;
+    std::string startData;  // the STARTDATA record
+    std::string file;
+    std::string ending;  // of the output, before the verdict
+  };
+  const auto File = [](const std::string& path, const char* reason) {
+    return "\nThe file, " + path + ", " + reason + "\n\n";
+  };
+  const char* tooMuch = "holds more data than the message buffer can take (32768 bytes)";
+  const Case cases[] = {
+      {"a FIFO without a writer", "STARTDATA", fifo, File(fifo, "is not a regular file")},
+      {"an endless device", "STARTDATA", "/dev/zero", File("/dev/zero", "is not a regular file")},
+      {"a directory", "STARTDATA", dir, File(dir, "could not be read")},
+      {"more data than the buffer, into a fixed section", "STARTDATA 8", big, File(big, tooMuch)},
+      {"more data than the buffer, from the files it includes", "STARTDATA 8", many, File(many, tooMuch)},
+      {"more data than the buffer, into general data", "STARTDATA", big, kBufferExceeded},
+  };
+  for (const Case& c : cases) {
+    const testing::ProcessResult result =
+        RunScriptFile("include_refused.txt", "OPTIONS\nFILEDELIMITER ==\nTESTSTART\nMQMD\n" + c.startData +
+                                                 "\n==" + c.file + "==\nENDDATA\nTESTEND\n");
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_TRUE(result.output.ends_with(c.ending + kFailure)) << c.name << ":\n" << result.output;
+    EXPECT_TRUE(TakeMessages().empty()) << c.name;
+  }
+  std::remove(fifo.c_str());
+}
+
+TEST_F(WholeRun, AnIncludedFileLargerThanTheBufferWhoseDataFitIsTakenIn) {
+  // 625 lines of 32 bytes in hexadecimal: 43,125 characters for 20,000 bytes.
+  std::string lines;
+  std::string expected;
+  for (int line = 0; line < 625; ++line) {
+    lines += "++";
+    for (int i = 0; i < 32; ++i) {
+      const int byte = (line + i) % 256;
+      const char digits[] = "0123456789ABCDEF";
+      lines += digits[byte / 16];
+      lines += digits[byte % 16];
+      expected += static_cast<char>(byte);
+    }
+    lines += "++\n";
+  }
+  ASSERT_GT(lines.size(), 32768u);
+  const std::string hex = WriteFile("include_hex.txt", lines);
+  const testing::ProcessResult result = RunScriptFile(
+      "include_hex_script.txt",
+      "OPTIONS\nDELIMITER ++\nFILEDELIMITER ==\nTESTSTART\nMQMD\nSTARTDATA\n==" + hex + "==\nENDDATA\nTESTEND\n");
+  EXPECT_EQ(result.status, 0) << result.output;
+  const auto messages = TakeMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].body, expected);
 }
 
 }  // namespace
