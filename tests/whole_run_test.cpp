@@ -148,5 +148,25 @@ TEST_F(WholeRun, AnIncludedFileLargerThanTheBufferWhoseDataFitIsTakenIn) {
   EXPECT_EQ(messages[0].body, expected);
 }
 
+TEST_F(WholeRun, AScriptThatCannotBeReadFails) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> input;  // none: standard input closed
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"a directory named as the script", {::testing::TempDir()}, std::string(), "Is a directory"},
+      {"standard input closed", {}, std::nullopt, "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    const testing::ProcessResult result = Run(c.args, c.input);
+    EXPECT_EQ(result.status, 1) << c.name;
+    EXPECT_TRUE(result.output.ends_with("\nThe script could not be read: " + c.cause + "\n\n" + kFailure))
+        << c.name << ":\n"
+        << result.output;
+  }
+}
+
 }  // namespace
 }  // namespace vexa
