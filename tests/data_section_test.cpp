@@ -412,6 +412,10 @@ TEST(DataSection, BadNumbersValuesAndFilesAreRefused) {
        kTest + "STARTDATA 4\n" + files.Ref("parts") + "\n", File(files.Path("parts"), tooMuch)},
       {"a device", kTest + "STARTDATA\n" + kFile + "/dev/null" + kFile + "\n",
        File("/dev/null", "is not a regular file")},
+      {"a file reference still open at ENDDATA", kTest + "STARTDATA\nab" + kFile + "t/noclose\nENDDATA\n",
+       "\nThe file reference, t/noclose, is not closed by a file delimiter\n\n" + std::string(kFailure)},
+      {"a file delimiter left open by a field value", kTest + "FORMAT " + kFile + "MQSTR\nSTARTDATA\nhello\nENDDATA\n",
+       "\nThe file reference, hello, is not closed by a file delimiter\n\n" + std::string(kFailure)},
   };
   for (const RefusalCase& c : cases) {
     const RunResult result = Compose(c.script);

@@ -148,6 +148,17 @@ TEST_F(WholeRun, AnIncludedFileLargerThanTheBufferWhoseDataFitIsTakenIn) {
   EXPECT_EQ(messages[0].body, expected);
 }
 
+TEST_F(WholeRun, AnUnclosedFileReferenceIsRefused) {
+  const testing::ProcessResult result =
+      RunScriptFile("unclosed_reference.txt",
+                    "OPTIONS\nFILEDELIMITER ==\nTESTSTART\nMQMD\nSTARTDATA\n==t/noclose\nENDDATA\nTESTEND\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.output.ends_with(
+      std::string("\nThe file reference, t/noclose, is not closed by a file delimiter\n\n") + kFailure))
+      << result.output;
+  EXPECT_TRUE(TakeMessages().empty());
+}
+
 TEST_F(WholeRun, AScriptThatCannotBeReadFails) {
   struct Case {
     const char* name;

@@ -484,6 +484,14 @@ void ProcessDataRecord(std::string_view record, int runMode) {
 
 bool ProcessEndData(std::string_view record, int runMode) {
   if (!BeginsWith(record, "ENDDATA")) return false;
+  if (decode.file) {
+    // A file reference must close where it was opened, within its section:
+    // refused like the other unbalanced delimiters rather than dropped.
+    Print(Level::Always, "\nThe file reference, ");
+    PrintBytes(Level::Always, decode.fileName.data(), decode.fileName.size());
+    Print(Level::Always, ", is not closed by a file delimiter\n\n");
+    EndAsFailure(runMode);
+  }
   DataSectionState& s = dataSection;
   if (composition.writePosition != s.sectionEnd) ContinueBehindStructure(runMode);
   std::int64_t length = std::int64_t{composition.writePosition} - s.dataStart;

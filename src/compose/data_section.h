@@ -101,7 +101,8 @@ void ProcessDataRecord(std::string_view record, int runMode);
 // Closes the data section if the record begins with ENDDATA and answers
 // whether it did: pads the section to a multiple of 4 (unless nonAlign), adds
 // it to messageLength (unless fixedLength) and fills the length fields of the
-// structure it belongs to that no keyword gave.
+// structure it belongs to that no keyword gave. A file reference still open
+// ends the run as a failure.
 bool ProcessEndData(std::string_view record, int runMode);
 
 }  // namespace vexa
