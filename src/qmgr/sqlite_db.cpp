@@ -1,11 +1,18 @@
 // SQLite connection wrapper: statement cache, binding, error mapping.
 #include "qmgr/sqlite_db.h"
 
+#include <cerrno>
+
 #include "qmgr/errors.h"
 
 namespace vexamq {
 
-SqliteDb::SqliteDb(const std::filesystem::path& path, bool create) {
+namespace {
+// The database file grows and shrinks in steps of this size.
+constexpr int kChunkBytes = 64 * 1024;
+}  // namespace
+
+SqliteDb::SqliteDb(const std::filesystem::path& path, bool create) : path_(path) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -17,7 +24,10 @@ SqliteDb::SqliteDb(const std::filesystem::path& path, bool create) {
   sqlite3_extended_result_codes(db_, 1);
   // Writers queue behind each other; a long timeout because the lock holder
   // is always making progress (no transaction waits on anything but SQLite).
-  sqlite3_busy_timeout(db_, 60000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // Steps also let ReserveRoom grow the file ahead of a checkpoint.
+  int chunk = kChunkBytes;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
 }
 
 SqliteDb::~SqliteDb() {
@@ -50,6 +60,37 @@ void SqliteDb::SetDurability(Durability d) {
   durability_known_ = true;
 }
 
+void SqliteDb::Commit() {
+  ReserveRoom();
+  Stmt(*this, "COMMIT").Run();
+}
+
+// A checkpoint writes the log's pages into the database file, growing it up
+// to the size the last commit gave the database. Growing the file at each
+// commit instead, before the commit is made, means a full disk fails the
+// commit rather than every later checkpoint -- which would leave the log
+// unable to start over and every write, removals included, needing new room.
+void SqliteDb::ReserveRoom() {
+  if (page_size_ == 0) {
+    Stmt q(*this, "PRAGMA page_size");
+    if (!q.Step()) return;
+    page_size_ = q.Int(0);
+  }
+  sqlite3_int64 bytes = 0;
+  {
+    Stmt q(*this, "PRAGMA page_count");
+    if (!q.Step()) return;
+    bytes = q.Int(0) * page_size_;
+  }
+  if (bytes <= reserved_bytes_) return;
+  // The file only ever grows to the database's size (there is no vacuum), so
+  // once reserved here, room stays reserved.
+  int rc = sqlite3_file_control(db_, "main", SQLITE_FCNTL_SIZE_HINT, &bytes);
+  if (rc != SQLITE_OK && rc != SQLITE_NOTFOUND)
+    throw MqError(MQRC_Q_SPACE_NOT_AVAILABLE, "no room to grow " + path_.string() + " by the commit");
+  reserved_bytes_ = bytes;
+}
+
 void SqliteDb::Fail(int rc, std::string_view what) const {
   std::string msg = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
   switch (rc & 0xff) {
@@ -58,11 +99,16 @@ void SqliteDb::Fail(int rc, std::string_view what) const {
       throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, "damaged queue manager database: " + msg);
     case SQLITE_FULL:
       throw MqError(MQRC_Q_SPACE_NOT_AVAILABLE, msg);
+    case SQLITE_IOERR:
+      // Some writes (growing the log's shared index, for one) report a full
+      // disk as an I/O error.
+      if (db_ && (sqlite3_system_errno(db_) == ENOSPC || sqlite3_system_errno(db_) == EDQUOT))
+        throw MqError(MQRC_Q_SPACE_NOT_AVAILABLE, msg);
+      throw MqError(MQRC_RESOURCE_PROBLEM, msg);
     case SQLITE_NOMEM:
       throw MqError(MQRC_STORAGE_NOT_AVAILABLE, msg);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-    case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -111,7 +157,7 @@ WriteTxn::~WriteTxn() {
 }
 
 void WriteTxn::Commit() {
-  Stmt(db_, "COMMIT").Run();
+  db_.Commit();
   open_ = false;
 }
 
