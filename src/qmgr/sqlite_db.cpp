@@ -83,8 +83,8 @@ void SqliteDb::ReserveRoom() {
     bytes = q.Int(0) * page_size_;
   }
   if (bytes <= reserved_bytes_) return;
-  // The file only ever grows to the database's size (there is no vacuum), so
-  // once reserved here, room stays reserved.
+  // The database never shrinks (there is no vacuum) and a checkpoint cuts the
+  // file no shorter than the database, so room reserved once stays reserved.
   int rc = sqlite3_file_control(db_, "main", SQLITE_FCNTL_SIZE_HINT, &bytes);
   if (rc != SQLITE_OK && rc != SQLITE_NOTFOUND)
     throw MqError(MQRC_Q_SPACE_NOT_AVAILABLE, "no room to grow " + path_.string() + " by the commit");
