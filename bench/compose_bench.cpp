@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/run_state.h"
 #include "compose/arena.h"
 #include "run/entry.h"
 #include "run/reader.h"
-#include "run/run_state.h"
 
 namespace {
 

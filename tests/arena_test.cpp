@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/settings.h"
 #include "byte_image.h"
-#include "run/settings.h"
 #include "run_fixture.h"
 
 namespace vexa {

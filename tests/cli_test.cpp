@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/run_state.h"
 #include "process_util.h"
 #include "run/help_text.h"
-#include "run/run_state.h"
 #include "run_fixture.h"
 
 namespace vexa {

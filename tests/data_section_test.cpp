@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/section_flags.h"
 #include "byte_image.h"
 #include "compose/arena.h"
-#include "run/section_flags.h"
 #include "run_fixture.h"
 
 namespace vexa {

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/run_state.h"
+#include "base/section_flags.h"
 #include "compose/arena.h"
-#include "run/run_state.h"
-#include "run/section_flags.h"
 #include "run_fixture.h"
 
 namespace vexa {

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/output.h"
+#include "base/run_state.h"
 #include "queue_environment.h"
 #include "run/entry.h"
-#include "run/output.h"
 #include "run/reader.h"
-#include "run/run_state.h"
 
 namespace vexa::testing {
 

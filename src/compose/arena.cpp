@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "run/entry.h"
-#include "run/output.h"
-#include "run/run_state.h"
-#include "run/settings.h"
+#include "base/end_run.h"
+#include "base/output.h"
+#include "base/run_state.h"
+#include "base/settings.h"
 
 namespace vexa {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "compose/structure_kind.h"
+#include "base/structure_kind.h"
 
 namespace vexa {
 

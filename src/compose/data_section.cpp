@@ -12,15 +12,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/end_run.h"
+#include "base/output.h"
+#include "base/record.h"
+#include "base/run_state.h"
+#include "base/section_flags.h"
+#include "base/settings.h"
 #include "compose/arena.h"
 #include "compose/decoder.h"
-#include "run/entry.h"
-#include "run/output.h"
-#include "run/reader.h"
-#include "run/record.h"
-#include "run/run_state.h"
-#include "run/section_flags.h"
-#include "run/settings.h"
 
 namespace vexa {
 
@@ -474,7 +473,6 @@ bool ProcessStartData(std::string_view record, int runMode) {
   s.listValueCount = 0;
   ReadStartDataNumbers(record, runMode);
   Print(Level::Only1, "STARTDATA: %i\n", s.n);
-  ApplyStartDataTransition();
   if (s.rfh2DataAnnounced) {
     // The folder's NameValueLength field comes first; its data follow it.
     if (composition.rfh2Position == kNoPosition) composition.rfh2Position = composition.writePosition;
@@ -483,7 +481,6 @@ bool ProcessStartData(std::string_view record, int runMode) {
     composition.writePosition = s.dataStart;
     if (!composition.fixedLength) composition.messageLength += kNameValueLengthSize;
   } else {
-    flags.rfh2InProgress = false;
     s.dataStart = composition.writePosition;
   }
   Prefill(runMode);
@@ -518,7 +515,6 @@ bool ProcessEndData(std::string_view record, int runMode) {
   if (s.sectionByteCount < length) s.sectionByteCount = static_cast<std::int32_t>(length);
   if (!composition.fixedLength) composition.messageLength += static_cast<std::int32_t>(length);
   CompleteLengthFields(length, unpadded);
-  ApplyEndDataTransition();
   ResetAfterSection();
   s.sectionEnd = composition.writePosition;
   return true;

@@ -7,10 +7,10 @@
 #include <climits>
 #include <cstring>
 
+#include "base/end_run.h"
+#include "base/output.h"
+#include "base/run_state.h"
 #include "compose/arena.h"
-#include "run/entry.h"
-#include "run/output.h"
-#include "run/run_state.h"
 
 namespace vexa {
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "base/output.h"
+#include "base/record.h"
 #include "compose/arena.h"
-#include "run/output.h"
-#include "run/record.h"
 
 namespace vexa {
 

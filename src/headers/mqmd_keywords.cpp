@@ -6,8 +6,8 @@
 #include <array>
 #include <cstddef>
 
+#include "base/record.h"
 #include "compose/arena.h"
-#include "run/record.h"
 
 namespace vexa {
 

@@ -6,11 +6,11 @@
 #include <new>
 #include <utility>
 
+#include "base/end_run.h"
+#include "base/output.h"
+#include "base/run_state.h"
+#include "base/settings.h"
 #include "compose/arena.h"
-#include "run/entry.h"
-#include "run/output.h"
-#include "run/run_state.h"
-#include "run/settings.h"
 
 namespace vexa {
 

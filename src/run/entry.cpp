@@ -1,37 +1,28 @@
-// Start-up, command line, help, buffers and the verdict that ends every run.
+// Start-up, the command line, help, the run's buffers and the end of input.
 #include "run/entry.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
 #include <string_view>
 
+#include "base/output.h"
+#include "base/run_state.h"
+#include "base/section_flags.h"
+#include "base/settings.h"
 #include "compose/arena.h"
 #include "compose/data_section.h"
 #include "compose/decoder.h"
 #include "headers/mqmd_keywords.h"
 #include "queue/session.h"
 #include "run/help_text.h"
-#include "run/output.h"
 #include "run/reader.h"
-#include "run/run_state.h"
-#include "run/section_flags.h"
-#include "run/settings.h"
 
 namespace vexa {
 
 namespace {
-
-void ExitProcess(int status) {
-  FlushOutput();
-  std::exit(status);
-}
-
-ProcessEnd processEnd = ExitProcess;
 
 // Ends the run as a failure after printing `message` (at levels 0 and 1).
 [[noreturn]] void Refuse(const char* message, const char* argument, int runMode) {
@@ -58,8 +49,6 @@ void TakeName(char (&field)[kNameLength], const char* name, const char* what, in
 }
 
 }  // namespace
-
-void SetProcessEnd(ProcessEnd hook) { processEnd = hook != nullptr ? hook : ExitProcess; }
 
 void PrintTimeStamp() {
   const std::time_t now = std::time(nullptr);
@@ -140,22 +129,6 @@ void FinishRun(int runMode) {
   EndRun(run.exitCode, runMode);
 }
 
-void EndRun(std::int32_t code, int runMode) {
-  const char* name = runMode == kPutMode ? "VEXAPUT" : "LUMOCOMP";
-  int status = 0;
-  if (code == 99) {
-    Print(Level::Always, "\n\n\n");
-  } else if (code > 0) {
-    Print(Level::Always, "\n\n%s FAILURE\n\n\n\n\n", name);
-    status = code;
-  } else {
-    Print(Level::Always, "\n\n%s SUCCESS\n\n\n\n\n", name);
-  }
-  processEnd(status);
-  // A hook that returns breaks the contract: never carry on past a verdict.
-  std::abort();
-}
-
 void ShowHelp() {
   Print(Level::Always, "%s", kHelpText);
   run.exitCode = 99;
@@ -175,21 +148,6 @@ void ShowComparisonResult() {
     default:
       break;
   }
-}
-
-std::int32_t AllocateBuffer(std::int64_t size, std::unique_ptr<std::uint8_t[]>& place, int runMode) {
-  std::uint8_t* bytes = nullptr;
-  if (size >= 0 && static_cast<std::uint64_t>(size) <= SIZE_MAX) {
-    // One byte at least, so a zero-length buffer still has an address.
-    bytes = new (std::nothrow) std::uint8_t[size > 0 ? static_cast<std::size_t>(size) : 1];
-  }
-  if (bytes == nullptr) {
-    Print(Level::Below2, "Insufficient memory available");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
-  }
-  place.reset(bytes);
-  return static_cast<std::int32_t>(size);
 }
 
 void ResetAllRecords(int runMode) {

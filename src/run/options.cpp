@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/record.h"
+#include "base/run_state.h"
+#include "base/settings.h"
 #include "compose/arena.h"
 #include "compose/decoder.h"
 #include "run/entry.h"
-#include "run/output.h"
-#include "run/record.h"
-#include "run/run_state.h"
-#include "run/settings.h"
 
 namespace vexa {
 

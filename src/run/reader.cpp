@@ -8,6 +8,11 @@
 #include <cstring>
 #include <memory>
 
+#include "base/output.h"
+#include "base/record.h"
+#include "base/run_state.h"
+#include "base/section_flags.h"
+#include "base/settings.h"
 #include "compose/arena.h"
 #include "compose/data_section.h"
 #include "compose/decoder.h"
@@ -15,24 +20,10 @@
 #include "queue/session.h"
 #include "run/entry.h"
 #include "run/options.h"
-#include "run/output.h"
-#include "run/record.h"
-#include "run/run_state.h"
-#include "run/section_flags.h"
-#include "run/settings.h"
 
 namespace vexa {
 
-SectionFlags flags;
-
 namespace {
-
-constexpr bool SectionFlags::*kStructureFlag[kStructureKinds] = {
-    &SectionFlags::inMQMD,   &SectionFlags::inMQMDE,  &SectionFlags::inMQDLH,  &SectionFlags::inMQIIH,
-    &SectionFlags::inMQCIH,  &SectionFlags::inMQRMH,  &SectionFlags::inMQWIH,  &SectionFlags::inMQSAPH,
-    &SectionFlags::inMQRFH,  &SectionFlags::inMQRFH2, &SectionFlags::inMQCFH,  &SectionFlags::inMQCFIN,
-    &SectionFlags::inMQCFST, &SectionFlags::inMQCFIL, &SectionFlags::inMQCFSL,
-};
 
 using KeywordSet = bool (*)(std::string_view record, int runMode);
 
@@ -119,12 +110,6 @@ bool IsBlankRecord(std::string_view record) {
 
 }  // namespace
 
-bool& SectionFlags::In(StructureKind kind) { return this->*kStructureFlag[Index(kind)]; }
-
-void SectionFlags::ClearStructureFlags() {
-  for (bool SectionFlags::*flag : kStructureFlag) this->*flag = false;
-}
-
 int ReadScript(int runMode) {
   char* line = nullptr;
   std::size_t capacity = 0;
@@ -201,8 +186,14 @@ void DispatchRecord(std::string_view record, int runMode) {
     return;
   }
   if (flags.firstMQMDActive && ProcessMQMDKeyword(record, runMode)) return;
-  if (flags.startDataAllowed && ProcessStartData(record, runMode)) return;
-  if (flags.endDataExpected && ProcessEndData(record, runMode)) return;
+  if (flags.startDataAllowed && ProcessStartData(record, runMode)) {
+    ApplyStartDataTransition();
+    return;
+  }
+  if (flags.endDataExpected && ProcessEndData(record, runMode)) {
+    ApplyEndDataTransition();
+    return;
+  }
   // 8. Header and PCF keywords.
   if (flags.headerKeywordsAllowed && RecogniseHeaderKeyword(record, runMode)) {
     ++run.headerCount;
@@ -216,7 +207,8 @@ void DispatchRecord(std::string_view record, int runMode) {
   }
   // 10 to 12. Field keywords of the open structure.
   for (std::size_t kind = 0; kind < kStructureKinds; ++kind) {
-    if (flags.*kStructureFlag[kind] && kKeywordSets[kind] != nullptr && kKeywordSets[kind](record, runMode)) {
+    if (flags.In(static_cast<StructureKind>(kind)) && kKeywordSets[kind] != nullptr &&
+        kKeywordSets[kind](record, runMode)) {
       return;
     }
   }
@@ -273,6 +265,8 @@ void ApplyStartDataTransition() {
   flags.inDataSection = true;
   flags.endDataExpected = true;
   flags.startDataAllowed = false;
+  // Only the data of an MQRFH2 name/value element keeps the element list going.
+  if (!dataSection.rfh2DataAnnounced) flags.rfh2InProgress = false;
 }
 
 void ApplyEndDataTransition() {

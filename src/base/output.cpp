@@ -1,10 +1,10 @@
 // Output sink: standard output, or a string while a test captures it.
-#include "run/output.h"
+#include "base/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 namespace vexa {
 namespace {

@@ -2,7 +2,7 @@
 // record may come next depends only on them.
 #pragma once
 
-#include "compose/structure_kind.h"
+#include "base/structure_kind.h"
 
 namespace vexa {
 

@@ -1,0 +1,58 @@
+// The verdict that ends every run, and buffers that end the run when no
+// memory is left.
+#include "base/end_run.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "base/output.h"
+#include "base/run_state.h"
+
+namespace vexa {
+
+namespace {
+
+void ExitProcess(int status) {
+  FlushOutput();
+  std::exit(status);
+}
+
+ProcessEnd processEnd = ExitProcess;
+
+}  // namespace
+
+void SetProcessEnd(ProcessEnd hook) { processEnd = hook != nullptr ? hook : ExitProcess; }
+
+void EndRun(std::int32_t code, int runMode) {
+  const char* name = runMode == kPutMode ? "VEXAPUT" : "LUMOCOMP";
+  int status = 0;
+  if (code == 99) {
+    Print(Level::Always, "\n\n\n");
+  } else if (code > 0) {
+    Print(Level::Always, "\n\n%s FAILURE\n\n\n\n\n", name);
+    status = code;
+  } else {
+    Print(Level::Always, "\n\n%s SUCCESS\n\n\n\n\n", name);
+  }
+  processEnd(status);
+  // A hook that returns breaks the contract: never carry on past a verdict.
+  std::abort();
+}
+
+std::int32_t AllocateBuffer(std::int64_t size, std::unique_ptr<std::uint8_t[]>& place, int runMode) {
+  std::uint8_t* bytes = nullptr;
+  if (size >= 0 && static_cast<std::uint64_t>(size) <= SIZE_MAX) {
+    // One byte at least, so a zero-length buffer still has an address.
+    bytes = new (std::nothrow) std::uint8_t[size > 0 ? static_cast<std::size_t>(size) : 1];
+  }
+  if (bytes == nullptr) {
+    Print(Level::Below2, "Insufficient memory available");
+    run.exitCode = 1;
+    EndRun(run.exitCode, runMode);
+  }
+  place.reset(bytes);
+  return static_cast<std::int32_t>(size);
+}
+
+}  // namespace vexa

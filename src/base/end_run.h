@@ -1,0 +1,32 @@
+// The end of every run and the one way to obtain a buffer. EndRun prints the
+// verdict and ends the process; its very last step (flush, then exit) sits
+// behind a hook that tests replace, so a test can observe a verdict and its
+// exit status without a new process.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace vexa {
+
+// Prints the verdict for `code` and ends the process: status 0 for help (99)
+// and for codes of 0 or less, `code` otherwise. Never returns.
+[[noreturn]] void EndRun(std::int32_t code, int runMode);
+
+// The last step of EndRun: flush the output, then end the process with
+// `status`. Tests install a hook that throws RunEnded instead; the hook must
+// not return.
+using ProcessEnd = void (*)(int status);
+void SetProcessEnd(ProcessEnd hook);
+
+// What a test's ProcessEnd hook throws.
+struct RunEnded {
+  int status;
+};
+
+// Obtains `size` bytes into `place` (replacing what it held) and returns
+// `size`. When no memory is left: "Insufficient memory available", exit code
+// 1, EndRun.
+std::int32_t AllocateBuffer(std::int64_t size, std::unique_ptr<std::uint8_t[]>& place, int runMode);
+
+}  // namespace vexa

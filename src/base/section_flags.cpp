@@ -1,0 +1,25 @@
+// The section flags of the run, and the structure flag of each kind.
+#include "base/section_flags.h"
+
+namespace vexa {
+
+SectionFlags flags;
+
+namespace {
+
+constexpr bool SectionFlags::*kStructureFlag[kStructureKinds] = {
+    &SectionFlags::inMQMD,   &SectionFlags::inMQMDE,  &SectionFlags::inMQDLH,  &SectionFlags::inMQIIH,
+    &SectionFlags::inMQCIH,  &SectionFlags::inMQRMH,  &SectionFlags::inMQWIH,  &SectionFlags::inMQSAPH,
+    &SectionFlags::inMQRFH,  &SectionFlags::inMQRFH2, &SectionFlags::inMQCFH,  &SectionFlags::inMQCFIN,
+    &SectionFlags::inMQCFST, &SectionFlags::inMQCFIL, &SectionFlags::inMQCFSL,
+};
+
+}  // namespace
+
+bool& SectionFlags::In(StructureKind kind) { return this->*kStructureFlag[Index(kind)]; }
+
+void SectionFlags::ClearStructureFlags() {
+  for (bool SectionFlags::*flag : kStructureFlag) this->*flag = false;
+}
+
+}  // namespace vexa
