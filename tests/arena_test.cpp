@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/settings.h"
+#include "base/run_context.h"
 #include "byte_image.h"
 #include "run_fixture.h"
 

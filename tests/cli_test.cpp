@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/run_state.h"
+#include "base/run_context.h"
 #include "process_util.h"
 #include "run/help_text.h"
 #include "run_fixture.h"

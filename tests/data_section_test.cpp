@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/section_flags.h"
+#include "base/run_context.h"
 #include "byte_image.h"
 #include "compose/arena.h"
 #include "run_fixture.h"

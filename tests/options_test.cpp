@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "base/settings.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "compose/decoder.h"
 #include "run_fixture.h"

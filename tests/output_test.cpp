@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/run_state.h"
+#include "base/run_context.h"
 
 namespace vexa {
 namespace {

@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "base/run_state.h"
-#include "base/section_flags.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "run_fixture.h"
 

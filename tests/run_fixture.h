@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/output.h"
-#include "base/run_state.h"
+#include "base/run_context.h"
 #include "queue_environment.h"
 #include "run/entry.h"
 #include "run/reader.h"
@@ -49,7 +49,7 @@ RunResult Observe(Step&& step) {
 // Starts a fresh run: every record reset, as at program start.
 inline void FreshRun(int runMode = kPutMode) {
   run.input = nullptr;
-  ResetAllRecords(runMode);
+  ResetRunState(runMode);
 }
 
 // Runs `step` with `script` as the run's input, read as from a file.

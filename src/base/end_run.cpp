@@ -2,12 +2,11 @@
 // memory is left.
 #include "base/end_run.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include "base/output.h"
-#include "base/run_state.h"
+#include "base/run_context.h"
 
 namespace vexa {
 

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "base/run_state.h"
+#include "base/run_context.h"
 
 namespace vexa {
 namespace {

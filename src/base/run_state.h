@@ -1,6 +1,5 @@
 // The run state: the run-wide record that every part of the program reads.
-// One run of the program composes and puts one message; nothing here outlives
-// the process.
+// One run of the program composes and puts one message.
 #pragma once
 
 #include <vexamq/mqi.h>
@@ -16,6 +15,15 @@ inline constexpr int kPutMode = 1;  // compose the message and put it
 
 inline constexpr int kNameLength = MQ_Q_NAME_LENGTH;  // queue and queue manager names
 
+// The message descriptor's defaults: the put descriptor's, and those of every
+// MQMD a script lays in the message.
+inline constexpr MQMD kDefaultMQMD = [] {
+  MQMD md = {MQMD_DEFAULT};
+  md.Version = MQMD_VERSION_2;
+  md.PutApplType = MQAT_WINDOWS_NT;
+  return md;
+}();
+
 struct RunState {
   std::int32_t exitCode = 0;  // 0 success; 1 failure; 99 help shown
   int runMode = kPutMode;
@@ -27,10 +35,8 @@ struct RunState {
   std::int32_t duplicateCount = 1;          // how many times the message is put
   std::FILE* input = nullptr;               // the script; standard input when no file is named
   std::int32_t headerCount = 0;             // header keywords recognised so far
-  MQMD putDescriptor{};                     // the descriptor the put passes (version-2 layout)
+  MQMD putDescriptor = kDefaultMQMD;        // the descriptor the put passes (version-2 layout)
   MQMD getDescriptor{};                     // the descriptor handed to a get
 };
-
-extern RunState run;
 
 }  // namespace vexa

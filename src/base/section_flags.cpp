@@ -1,9 +1,7 @@
 // The section flags of the run, and the structure flag of each kind.
-#include "base/section_flags.h"
+#include "base/run_context.h"
 
 namespace vexa {
-
-SectionFlags flags;
 
 namespace {
 

@@ -7,9 +7,9 @@
 namespace vexa {
 
 struct SectionFlags {
-  bool optionsPossible = false;        // the first significant record may be OPTIONS
+  bool optionsPossible = true;         // the first significant record may be OPTIONS
   bool optionsActive = false;          // inside the OPTIONS block
-  bool testStartExpected = false;      // the next keyword must be TESTSTART
+  bool testStartExpected = true;       // the next keyword must be TESTSTART
   bool testEndAccepted = false;        // TESTEND may come
   bool mqmdRequired = false;           // the record after TESTSTART must be MQMD
   bool headerKeywordsAllowed = false;  // header keywords may start a structure
@@ -42,7 +42,5 @@ struct SectionFlags {
   // Clears every structure flag.
   void ClearStructureFlags();
 };
-
-extern SectionFlags flags;
 
 }  // namespace vexa

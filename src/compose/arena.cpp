@@ -10,12 +10,9 @@
 
 #include "base/end_run.h"
 #include "base/output.h"
-#include "base/run_state.h"
-#include "base/settings.h"
+#include "base/run_context.h"
 
 namespace vexa {
-
-Composition composition;
 
 namespace {
 

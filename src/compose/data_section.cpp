@@ -15,15 +15,11 @@
 #include "base/end_run.h"
 #include "base/output.h"
 #include "base/record.h"
-#include "base/run_state.h"
-#include "base/section_flags.h"
-#include "base/settings.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "compose/decoder.h"
 
 namespace vexa {
-
-DataSectionState dataSection;
 
 namespace {
 

@@ -9,12 +9,10 @@
 
 #include "base/end_run.h"
 #include "base/output.h"
-#include "base/run_state.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
 
 namespace vexa {
-
-DecodeState decode;
 
 namespace {
 

@@ -11,8 +11,6 @@
 
 namespace vexa {
 
-MQMDFieldsGiven mqmdGiven;
-
 namespace {
 
 constexpr std::int8_t Flag(MQMDField field) { return static_cast<std::int8_t>(field); }

@@ -8,54 +8,10 @@
 #include <span>
 #include <string_view>
 
+#include "base/run_context.h"
 #include "headers/keyword_set.h"
 
 namespace vexa {
-
-// The MQMD fields that have a keyword, in the structure's order.
-enum class MQMDField : std::uint8_t {
-  StrucId,
-  Version,
-  Report,
-  MsgType,
-  Expiry,
-  Feedback,
-  Encoding,
-  CodedCharSetId,
-  Format,
-  Priority,
-  Persistence,
-  MsgId,
-  CorrelId,
-  BackoutCount,
-  ReplyToQ,
-  ReplyToQMgr,
-  UserIdentifier,
-  AccountingToken,
-  ApplIdentityData,
-  PutApplType,
-  PutApplName,
-  PutDate,
-  PutTime,
-  ApplOriginData,
-  GroupId,
-  MsgSeqNumber,
-  Offset,
-  MsgFlags,
-  OriginalLength,
-};
-inline constexpr std::size_t kMQMDFields = 29;
-
-// One flag per MQMD field: set when its keyword is recognised (with or
-// without a value), never cleared during a run. ResetAllRecords starts a run
-// with `mqmdGiven = MQMDFieldsGiven{}`.
-struct MQMDFieldsGiven {
-  bool flags[kMQMDFields] = {};
-
-  bool operator[](MQMDField field) const { return flags[static_cast<std::size_t>(field)]; }
-};
-
-extern MQMDFieldsGiven mqmdGiven;
 
 // The MQMD keyword table, in matching order.
 std::span<const KeywordEntry> MQMDKeywords();

@@ -8,13 +8,9 @@
 
 #include "base/end_run.h"
 #include "base/output.h"
-#include "base/run_state.h"
-#include "base/settings.h"
-#include "compose/arena.h"
+#include "base/run_context.h"
 
 namespace vexa {
-
-QueueSession session;
 
 namespace {
 

@@ -9,16 +9,9 @@
 #include <string_view>
 
 #include "base/output.h"
-#include "base/run_state.h"
-#include "base/section_flags.h"
-#include "base/settings.h"
-#include "compose/arena.h"
-#include "compose/data_section.h"
-#include "compose/decoder.h"
-#include "headers/mqmd_keywords.h"
+#include "base/run_context.h"
 #include "queue/session.h"
 #include "run/help_text.h"
-#include "run/reader.h"
 
 namespace vexa {
 
@@ -75,7 +68,7 @@ void StartRun(int argc, char** argv, int runMode) {
     EndRun(99, runMode);
   }
   Print(Level::Always, "\n\nprogram started\n");
-  ResetAllRecords(runMode);
+  ResetRunState(runMode);
 }
 
 void TakeArguments(int argc, char** argv, int runMode) {
@@ -148,21 +141,6 @@ void ShowComparisonResult() {
     default:
       break;
   }
-}
-
-void ResetAllRecords(int runMode) {
-  std::FILE* input = run.input;
-  run = RunState{};
-  run.runMode = runMode;
-  run.input = input;
-  settings = RunSettings{};
-  composition = Composition{};
-  decode = DecodeState{};
-  mqmdGiven = MQMDFieldsGiven{};
-  dataSection = DataSectionState{};
-  session = QueueSession{};
-  AllocateBuffer(settings.bufferCapacity, composition.messageBuffer, runMode);
-  ResetRunState(runMode);  // the section flags, names, queue structures and delimiters
 }
 
 }  // namespace vexa

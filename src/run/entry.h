@@ -19,9 +19,4 @@ void OpenScript(int argc, char** argv, int runMode);
 void ShowHelp();
 void ShowComparisonResult();
 
-// Sets every run-wide record to its state before a script is read: run state,
-// settings, section flags, composition, decode and data-section state. The
-// program's start does this once; tests call it to begin a fresh run.
-void ResetAllRecords(int runMode);
-
 }  // namespace vexa

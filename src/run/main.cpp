@@ -1,5 +1,5 @@
 // vexaput: composes the message a test script describes and puts it to a queue.
-#include "base/run_state.h"
+#include "base/run_context.h"
 #include "run/entry.h"
 #include "run/reader.h"
 

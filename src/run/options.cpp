@@ -9,8 +9,7 @@
 
 #include "base/output.h"
 #include "base/record.h"
-#include "base/run_state.h"
-#include "base/settings.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "compose/decoder.h"
 #include "run/entry.h"

@@ -5,19 +5,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "base/output.h"
 #include "base/record.h"
-#include "base/run_state.h"
-#include "base/section_flags.h"
-#include "base/settings.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "compose/data_section.h"
-#include "compose/decoder.h"
 #include "headers/mqmd_keywords.h"
-#include "queue/session.h"
 #include "run/entry.h"
 #include "run/options.h"
 
@@ -287,41 +282,6 @@ void ApplyEndDataTransition() {
     flags.inMQCFSL = false;
     flags.inMQRFH2 = true;
   }
-}
-
-void ResetRunState(int runMode) {
-  flags = SectionFlags{};
-  flags.testStartExpected = true;
-  flags.optionsPossible = true;
-
-  composition.messageLength = 0;
-  run.debugLevel = 0;
-  run.testCompleted = 0;
-  settings.commitMQ = false;
-  settings.rollbackMQ = false;
-  std::memset(run.queueManagerName, 0, sizeof run.queueManagerName);
-  std::memset(run.queueName, 0, sizeof run.queueName);
-
-  settings.Openoptions = runMode == kPutMode ? kPutOpenOptions : kGetOpenOptions;
-  settings.closeOptions = MQCO_NONE;
-
-  InitMQMD(CurrentMQMD());
-
-  session.od = MQOD{MQOD_DEFAULT};
-  std::memcpy(session.od.DynamicQName, "DYN.DYNM06.*", 12);
-  settings.pmo = MQPMO{MQPMO_DEFAULT};
-  settings.pmo.Version = MQPMO_VERSION_2;
-  settings.pmo.Options = MQPMO_NONE;
-  settings.gmo = MQGMO{MQGMO_DEFAULT};
-  settings.gmo.Version = MQGMO_VERSION_3;
-  settings.gmo.Options = kDefaultGetOptions;
-  settings.gmo.WaitInterval = 0;
-  settings.gmo.MatchOptions = MQMO_NONE;
-
-  const DecodeState defaults;
-  std::memcpy(decode.sDelimiter, defaults.sDelimiter, sizeof decode.sDelimiter);
-  std::memcpy(decode.sTextDelimiter, defaults.sTextDelimiter, sizeof decode.sTextDelimiter);
-  std::memcpy(decode.sFileDelimiter, defaults.sFileDelimiter, sizeof decode.sFileDelimiter);
 }
 
 }  // namespace vexa

@@ -24,8 +24,4 @@ bool RecognisePcfKeyword(std::string_view record, int runMode);
 void ApplyStartDataTransition();
 void ApplyEndDataTransition();
 
-// Section flags, settings, put descriptor, queue structures, names and
-// delimiters to their defaults. Called once at start.
-void ResetRunState(int runMode);
-
 }  // namespace vexa

@@ -1,5 +1,0 @@
-#include "base/run_state.h"
-
-namespace vexa {
-RunState run;
-}

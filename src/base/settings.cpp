@@ -1,5 +1,0 @@
-#include "base/settings.h"
-
-namespace vexa {
-RunSettings settings;
-}
