@@ -187,7 +187,7 @@ TEST_F(MQMDKeywordTest, EveryKeywordSetsItsOwnFlag) {
 
 TEST_F(MQMDKeywordTest, AnMQMDInTheMessageIsFilledWhereverItLies) {
   composition.writePosition = 3;  // an odd offset
-  StartMQMD(kPutMode);
+  StartStructure(StructureKind::MQMD, kPutMode);
   const std::string putBefore(reinterpret_cast<const char*>(&run.putDescriptor), sizeof(MQMD));
   Apply({"PRIORITY 7", "REPLYTOQ Q2", "VERSION 1"}, 0);
   const std::uint8_t* md = composition.messageBuffer.get() + 3;

@@ -138,7 +138,7 @@ TEST(Grammar, AHeaderInsideADataSectionKeepsTheSectionOpen) {
   const testing::RunResult result = ReadOnly("TESTSTART\nMQMD\nSTARTDATA\nMQMDE\n");
   ASSERT_FALSE(result.ended);
   EXPECT_TRUE(flags.inDataSection);
-  EXPECT_TRUE(flags.inMQMDE);
+  EXPECT_TRUE(flags.In(StructureKind::MQMDE));
   EXPECT_EQ(composition.current[Index(StructureKind::MQMDE)], 0);
 }
 
@@ -147,7 +147,7 @@ TEST(Grammar, AnMQMDInTheBodyBecomesTheCurrentDescriptor) {
   ASSERT_FALSE(result.ended);
   EXPECT_EQ(composition.currentMQMD, 72);
   EXPECT_EQ(CurrentMQMD(), composition.messageBuffer.get() + 72);
-  EXPECT_TRUE(flags.inMQMD);
+  EXPECT_TRUE(flags.In(StructureKind::MQMD));
 }
 
 TEST(Grammar, EveryRecordIsEchoedAtLevelOne) {

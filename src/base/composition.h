@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/structure_kind.h"
+#include "base/structures.h"
 
 namespace vexa {
 

@@ -10,16 +10,9 @@
 #include <memory>
 #include <vector>
 
-namespace vexa {
+#include "base/structures.h"
 
-// How a data record is appended.
-enum class DataKind : std::uint8_t {
-  General,      // application data and the string of an MQCFST
-  RFHData,      // the name/value string of an MQRFH
-  RFH2Data,     // a name/value folder of an MQRFH2
-  IntegerList,  // the values of an MQCFIL
-  StringList,   // the strings of an MQCFSL
-};
+namespace vexa {
 
 // An included file, told apart from the others by device and inode so that
 // different spellings of one name are recognised as the same file.
@@ -31,22 +24,28 @@ struct FileIdentity {
 // Data-section state. One section is open at a time; ENDDATA resets what a
 // section leaves behind, ResetRunState all of it.
 struct DataSectionState {
-  std::int32_t dataStart = 0;             // offset where the section's bytes begin
-  std::int32_t n = 0;                     // first STARTDATA number: bytes; MQCFIL values; MQCFSL string length
-  std::int32_t m = 1;                     // second STARTDATA number, MQCFSL only: the number of strings
-  bool fixed = false;                     // a first number was given
-  std::int32_t sectionByteCount = 0;      // bytes the records appended; the padded length after ENDDATA
-  DataKind dataKind = DataKind::General;  // the rule the latest record was appended by
-  std::int32_t listValueCount = 0;        // MQCFIL values written so far in this section
-  std::int32_t sectionEnd = 0;            // writePosition as the section last left it
+  std::int32_t dataStart = 0;         // offset where the section's bytes begin
+  std::int32_t n = 0;                 // first STARTDATA number: bytes; MQCFIL values; MQCFSL string length
+  std::int32_t m = 1;                 // second STARTDATA number, MQCFSL only: the number of strings
+  bool fixed = false;                 // a first number was given
+  std::int32_t sectionByteCount = 0;  // bytes the records appended; the padded length after ENDDATA
+  std::int32_t listValueCount = 0;    // MQCFIL values written so far in this section
+  std::int32_t sectionEnd = 0;        // writePosition as the section last left it
 
-  // Set by the MQRFH and MQRFH2 keyword sets: the next section is name/value data.
-  bool rfhDataAnnounced = false;
-  bool rfh2DataAnnounced = false;
+  // By the kind's index: the next data section belongs to that structure. An
+  // MQCFST, MQCFIL or MQCFSL marks it when it is started (its string or list
+  // is still to come); the MQRFH and MQRFH2 keyword sets when they announce
+  // name/value data. ENDDATA clears every mark.
+  bool dataPending[kStructureKinds] = {};
 
-  bool cfstInProgress = false;  // an MQCFST was started and its string is still to come
-  bool cfilInProgress = false;  // likewise for the integer list of an MQCFIL
-  bool cfslInProgress = false;  // likewise for the string list of an MQCFSL
+  bool& Pending(StructureKind kind) { return dataPending[Index(kind)]; }
+  // True when a structure whose data follow `rule` has its data pending.
+  bool PendingWith(DataRule rule) const {
+    for (const StructureRow& row : kStructures) {
+      if (dataPending[Index(row.kind)] && row.data == rule) return true;
+    }
+    return false;
+  }
 
   // Given-by-keyword flags: a set flag keeps ENDDATA from computing that field.
   // The two MQRFH/MQRFH2 StrucLength flags stay set for the rest of the run.

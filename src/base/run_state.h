@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/structures.h"
+
 namespace vexa {
 
 // Run modes, passed to nearly every operation.
@@ -14,15 +16,6 @@ inline constexpr int kGetMode = 0;  // get a message and compare it with the scr
 inline constexpr int kPutMode = 1;  // compose the message and put it
 
 inline constexpr int kNameLength = MQ_Q_NAME_LENGTH;  // queue and queue manager names
-
-// The message descriptor's defaults: the put descriptor's, and those of every
-// MQMD a script lays in the message.
-inline constexpr MQMD kDefaultMQMD = [] {
-  MQMD md = {MQMD_DEFAULT};
-  md.Version = MQMD_VERSION_2;
-  md.PutApplType = MQAT_WINDOWS_NT;
-  return md;
-}();
 
 struct RunState {
   std::int32_t exitCode = 0;  // 0 success; 1 failure; 99 help shown

@@ -2,7 +2,7 @@
 // record may come next depends only on them.
 #pragma once
 
-#include "base/structure_kind.h"
+#include "base/structures.h"
 
 namespace vexa {
 
@@ -20,27 +20,17 @@ struct SectionFlags {
   bool inDataSection = false;          // between STARTDATA and ENDDATA
   bool rfh2InProgress = false;         // an MQRFH2 may take a further name/value element
 
-  // One flag per structure kind: that structure is open for field keywords.
-  bool inMQMD = false;
-  bool inMQMDE = false;
-  bool inMQDLH = false;
-  bool inMQIIH = false;
-  bool inMQCIH = false;
-  bool inMQRMH = false;
-  bool inMQWIH = false;
-  bool inMQSAPH = false;
-  bool inMQRFH = false;
-  bool inMQRFH2 = false;
-  bool inMQCFH = false;
-  bool inMQCFIN = false;
-  bool inMQCFST = false;
-  bool inMQCFIL = false;
-  bool inMQCFSL = false;
+  // One flag per structure kind, by the kind's index: that structure is open
+  // for field keywords.
+  bool in[kStructureKinds] = {};
 
   // The structure flag of a kind.
-  bool& In(StructureKind kind);
+  bool& In(StructureKind kind) { return in[Index(kind)]; }
+  bool In(StructureKind kind) const { return in[Index(kind)]; }
   // Clears every structure flag.
-  void ClearStructureFlags();
+  void ClearStructureFlags() {
+    for (bool& flag : in) flag = false;
+  }
 };
 
 }  // namespace vexa

@@ -40,11 +40,6 @@ static_assert(kRFHStrucLength == 8 && kRFH2StrucLength == 8);
 static_assert(kCFSTStrucLength == 4 && kCFSTStringLength == 16);
 static_assert(kCFILStrucLength == 4 && kCFILCount == 12);
 static_assert(kCFSLStrucLength == 4 && kCFSLCount == 16 && kCFSLStringLength == 20);
-constexpr std::int64_t kRFHSize = sizeof(MQRFH);
-constexpr std::int64_t kCFSTSize = sizeof(MQCFST);
-constexpr std::int64_t kCFILSize = sizeof(MQCFIL);
-constexpr std::int64_t kCFSLSize = sizeof(MQCFSL);
-static_assert(kRFHSize == 32 && sizeof(MQRFH2) == 36 && kCFSTSize == 20 && kCFILSize == 16 && kCFSLSize == 24);
 
 [[noreturn]] void EndAsFailure(int runMode) {
   run.exitCode = 1;
@@ -84,7 +79,7 @@ std::uint8_t* WorkBlock(std::size_t size, int runMode) {
 // progress, n bytes otherwise. writePosition does not move.
 void Prefill(int runMode) {
   const DataSectionState& s = dataSection;
-  const std::int64_t count = s.cfslInProgress ? std::int64_t{s.n} * s.m : s.n;
+  const std::int64_t count = s.PendingWith(DataRule::StringList) ? std::int64_t{s.n} * s.m : s.n;
   if (count == 0) return;
   RequireRoom(s.dataStart, count, runMode);
   std::memset(At(s.dataStart), ' ', static_cast<std::size_t>(count));
@@ -121,7 +116,7 @@ void ReadStartDataNumbers(std::string_view record, int runMode) {
     Print(Level::Below2, "\nThe STARTDATA length, %d, must not be negative\n", s.n);
     EndAsFailure(runMode);
   }
-  if (!s.cfslInProgress) return;
+  if (!s.PendingWith(DataRule::StringList)) return;
   PrepareValueArea(0);
   ReadValue(record, position, runMode);
   if (!TakePresentValue()) return;
@@ -134,12 +129,18 @@ void ReadStartDataNumbers(std::string_view record, int runMode) {
 
 // ------------------------------------------------------------ append rules
 
-DataKind ChooseDataKind() {
-  if (dataSection.rfhDataAnnounced) return DataKind::RFHData;
-  if (dataSection.rfh2DataAnnounced) return DataKind::RFH2Data;
-  if (flags.inMQCFIL) return DataKind::IntegerList;
-  if (flags.inMQCFSL) return DataKind::StringList;
-  return DataKind::General;
+// The rule a data record is appended by: announced name/value data first, then
+// a list structure that is open, else application data (DataRule::None).
+DataRule ChooseDataRule() {
+  for (const StructureRow& row : kStructures) {
+    const bool nameValue = row.data == DataRule::NameValueString || row.data == DataRule::NameValueElement;
+    if (nameValue && dataSection.Pending(row.kind)) return row.data;
+  }
+  for (const StructureRow& row : kStructures) {
+    const bool list = row.data == DataRule::IntegerList || row.data == DataRule::StringList;
+    if (list && flags.In(row.kind)) return row.data;
+  }
+  return DataRule::None;
 }
 
 void AppendGeneral(const std::uint8_t* bytes, std::size_t count, int runMode) {
@@ -231,25 +232,24 @@ void AppendStrings(const std::uint8_t* bytes, std::size_t count, int runMode) {
 // copies bytes as they are.
 bool AppendsAtWritePosition() {
   if (dataSection.fixed) return false;
-  const DataKind kind = ChooseDataKind();
-  return kind != DataKind::IntegerList;
+  return ChooseDataRule() != DataRule::IntegerList;
 }
 
 void Append(const std::uint8_t* bytes, std::size_t count, int runMode) {
   DataSectionState& s = dataSection;
-  s.dataKind = ChooseDataKind();
-  switch (s.dataKind) {
-    case DataKind::RFHData:
-    case DataKind::RFH2Data:
+  switch (ChooseDataRule()) {
+    case DataRule::NameValueString:
+    case DataRule::NameValueElement:
       AppendGeneral(bytes, count, runMode);
       break;
-    case DataKind::IntegerList:
+    case DataRule::IntegerList:
       AppendIntegers(bytes, count, runMode);
       break;
-    case DataKind::StringList:
+    case DataRule::StringList:
       AppendStrings(bytes, count, runMode);
       break;
-    case DataKind::General:
+    case DataRule::None:
+    case DataRule::String:
       // Application data (and an MQCFST string) are never padded, and from
       // here on no section of the run is.
       settings.nonAlign = true;
@@ -396,41 +396,48 @@ void StoreField(StructureKind kind, std::size_t offset, std::int64_t value) {
   StoreLong(CurrentStructure(kind) + offset, static_cast<std::int32_t>(value));
 }
 
-void CompleteLengthFields(std::int64_t length, std::int64_t unpadded) {
+// Completes the length fields of a structure whose data the section was, by
+// the structure's data rule; a field its keyword gave keeps its value.
+void CompleteLengthFields(const StructureRow& row, std::int64_t length, std::int64_t unpadded) {
   const DataSectionState& s = dataSection;
+  const StructureKind kind = row.kind;
   const std::int64_t sectionBytes = s.sectionByteCount;
   const std::int64_t f = s.fixed ? s.n : sectionBytes;
-  if (s.rfhDataAnnounced && !s.rfhStrucLengthGiven) {
-    StoreField(StructureKind::MQRFH, kRFHStrucLength, length + kRFHSize);
-  }
-  if (s.rfh2DataAnnounced) {
-    if (!s.rfh2StrucLengthGiven && composition.started[Index(StructureKind::MQRFH2)]) {
-      const std::uint8_t* field = CurrentStructure(StructureKind::MQRFH2) + kRFH2StrucLength;
-      StoreField(StructureKind::MQRFH2, kRFH2StrucLength, LoadLong(field) + f + kNameValueLengthSize);
+  switch (row.data) {
+    case DataRule::None:
+      break;
+    case DataRule::NameValueString:
+      if (!s.rfhStrucLengthGiven) StoreField(kind, kRFHStrucLength, length + row.size);
+      break;
+    case DataRule::NameValueElement:
+      if (!s.rfh2StrucLengthGiven && composition.started[Index(kind)]) {
+        const std::uint8_t* field = CurrentStructure(kind) + kRFH2StrucLength;
+        StoreField(kind, kRFH2StrucLength, LoadLong(field) + f + kNameValueLengthSize);
+      }
+      if (!s.rfh2NameValueLengthGiven) StoreLong(At(composition.rfh2Position), static_cast<std::int32_t>(f));
+      composition.rfh2Position = composition.writePosition;
+      break;
+    case DataRule::String:
+      if (!s.cfstStrucLengthGiven) StoreField(kind, kCFSTStrucLength, f + row.size);
+      if (!s.cfstStringLengthGiven) StoreField(kind, kCFSTStringLength, f);
+      break;
+    case DataRule::IntegerList:
+      if (!s.cfilStrucLengthGiven) {
+        StoreField(kind, kCFILStrucLength, (s.fixed ? 4 * std::int64_t{s.n} : sectionBytes) + row.size);
+      }
+      if (!s.cfilCountGiven) StoreField(kind, kCFILCount, s.fixed ? s.n : sectionBytes / 4);
+      break;
+    case DataRule::StringList: {
+      const std::int64_t area = std::int64_t{s.n} * s.m;
+      if (!s.cfslStrucLengthGiven) {
+        StoreField(kind, kCFSLStrucLength, (s.fixed && area > sectionBytes ? area : sectionBytes) + row.size);
+      }
+      if (!s.cfslStringLengthGiven) {
+        StoreField(kind, kCFSLStringLength, s.fixed && area > unpadded ? s.n : unpadded / s.m);
+      }
+      if (!s.cfslCountGiven) StoreField(kind, kCFSLCount, s.m);
+      break;
     }
-    if (!s.rfh2NameValueLengthGiven) StoreLong(At(composition.rfh2Position), static_cast<std::int32_t>(f));
-    composition.rfh2Position = composition.writePosition;
-  }
-  if (s.cfstInProgress) {
-    if (!s.cfstStrucLengthGiven) StoreField(StructureKind::MQCFST, kCFSTStrucLength, f + kCFSTSize);
-    if (!s.cfstStringLengthGiven) StoreField(StructureKind::MQCFST, kCFSTStringLength, f);
-  }
-  if (s.cfilInProgress) {
-    if (!s.cfilStrucLengthGiven) {
-      StoreField(StructureKind::MQCFIL, kCFILStrucLength, (s.fixed ? 4 * std::int64_t{s.n} : sectionBytes) + kCFILSize);
-    }
-    if (!s.cfilCountGiven) StoreField(StructureKind::MQCFIL, kCFILCount, s.fixed ? s.n : sectionBytes / 4);
-  }
-  if (s.cfslInProgress) {
-    const std::int64_t area = std::int64_t{s.n} * s.m;
-    if (!s.cfslStrucLengthGiven) {
-      StoreField(StructureKind::MQCFSL, kCFSLStrucLength,
-                 (s.fixed && area > sectionBytes ? area : sectionBytes) + kCFSLSize);
-    }
-    if (!s.cfslStringLengthGiven) {
-      StoreField(StructureKind::MQCFSL, kCFSLStringLength, s.fixed && area > unpadded ? s.n : unpadded / s.m);
-    }
-    if (!s.cfslCountGiven) StoreField(StructureKind::MQCFSL, kCFSLCount, s.m);
   }
 }
 
@@ -439,16 +446,12 @@ void CompleteLengthFields(std::int64_t length, std::int64_t unpadded) {
 void ResetAfterSection() {
   DataSectionState& s = dataSection;
   ResetSpansAtEndData();
-  s.rfhDataAnnounced = false;
-  s.rfh2DataAnnounced = false;
+  for (bool& pending : s.dataPending) pending = false;
   s.fixed = false;
   s.n = 0;
   s.m = 1;
   s.sectionByteCount = 0;
   s.listValueCount = 0;
-  s.cfstInProgress = false;
-  s.cfilInProgress = false;
-  s.cfslInProgress = false;
   s.rfh2NameValueLengthGiven = false;
   s.cfstStrucLengthGiven = false;
   s.cfstStringLengthGiven = false;
@@ -469,7 +472,7 @@ bool ProcessStartData(std::string_view record, int runMode) {
   s.listValueCount = 0;
   ReadStartDataNumbers(record, runMode);
   Print(Level::Only1, "STARTDATA: %i\n", s.n);
-  if (s.rfh2DataAnnounced) {
+  if (s.PendingWith(DataRule::NameValueElement)) {
     // The folder's NameValueLength field comes first; its data follow it.
     if (composition.rfh2Position == kNoPosition) composition.rfh2Position = composition.writePosition;
     RequireRoom(composition.rfh2Position, kNameValueLengthSize, runMode);
@@ -495,7 +498,7 @@ bool ProcessEndData(std::string_view record, int runMode) {
   if (composition.writePosition != s.sectionEnd) ContinueBehindStructure(runMode);
   std::int64_t length = std::int64_t{composition.writePosition} - s.dataStart;
   const std::int64_t area = std::int64_t{s.n} * s.m;
-  if (s.cfslInProgress && s.fixed && length < area) {
+  if (s.PendingWith(DataRule::StringList) && s.fixed && length < area) {
     // The prefilled blanks complete the list.
     composition.writePosition = static_cast<std::int32_t>(s.dataStart + area);
     length = area;
@@ -510,7 +513,9 @@ bool ProcessEndData(std::string_view record, int runMode) {
   }
   if (s.sectionByteCount < length) s.sectionByteCount = static_cast<std::int32_t>(length);
   if (!composition.fixedLength) composition.messageLength += static_cast<std::int32_t>(length);
-  CompleteLengthFields(length, unpadded);
+  for (const StructureRow& row : kStructures) {
+    if (s.Pending(row.kind)) CompleteLengthFields(row, length, unpadded);
+  }
   ResetAfterSection();
   s.sectionEnd = composition.writePosition;
   return true;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/structures.h"
 #include "compose/decoder.h"
 
 namespace vexa {
@@ -53,6 +54,16 @@ struct KeywordEntry {
 // matched, false (changing nothing) otherwise.
 bool ApplyKeywordRecord(std::span<const KeywordEntry> table, std::string_view record, std::uint8_t* structure,
                         bool* given, int runMode);
+
+// The keyword table of a structure kind; empty for a kind that has no field
+// keywords yet.
+std::span<const KeywordEntry> KeywordTableOf(StructureKind kind);
+
+// Offers the record to the keyword set of `kind`, applied to the current
+// structure of that kind, and answers whether one of its keywords took it.
+// For the MQMD that is the current MQMD (the put descriptor, or the MQMD laid
+// last in the message).
+bool ProcessKeywordSet(StructureKind kind, std::string_view record, int runMode);
 
 // ------------------------------------------------------------- table checks
 // For static_assert next to each table.

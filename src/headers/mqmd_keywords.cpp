@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::int8_t Flag(MQMDField field) { return static_cast<std::int8_t>(field); }
 
+}  // namespace
+
 #define VEXA_MQMD_FIELD(name) \
   static_cast<std::uint16_t>(offsetof(MQMD, name)), static_cast<std::uint16_t>(sizeof(MQMD{}.name))
 
@@ -80,6 +82,8 @@ constexpr std::array<KeywordEntry, kMQMDFields> kMQMDKeywords = {{
 
 #undef VEXA_MQMD_FIELD
 
+namespace {
+
 static_assert(NoKeywordShadowed(kMQMDKeywords), "a longer keyword must stand before its prefix");
 static_assert(FieldsWellFormed(kMQMDKeywords, sizeof(MQMD)));
 static_assert(EchoesMatchFields(kMQMDKeywords));
@@ -99,17 +103,10 @@ static_assert(EveryFieldOnce());
 
 std::span<const KeywordEntry> MQMDKeywords() { return kMQMDKeywords; }
 
-bool IsMQMDKeywordRecord(std::string_view record) {
-  if (!BeginsWith(record, "MQMD")) return false;
-  if (record.size() == 4) return true;
-  const char next = record[4];
-  return next == ' ' || next == '\t' || next == '\n';
-}
+bool IsMQMDKeywordRecord(std::string_view record) { return MatchesKeyword(Row(StructureKind::MQMD), record); }
 
 bool ProcessMQMDKeyword(std::string_view record, int runMode) {
-  // The current MQMD may lie at any offset of the message buffer: the routine
-  // writes its fields byte-wise, never through an MQMD pointer.
-  return ApplyKeywordRecord(kMQMDKeywords, record, CurrentMQMD(), mqmdGiven.flags, runMode);
+  return ProcessKeywordSet(StructureKind::MQMD, record, runMode);
 }
 
 }  // namespace vexa

@@ -3,6 +3,7 @@
 // get-and-compare run reads.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,6 +15,7 @@
 namespace vexa {
 
 // The MQMD keyword table, in matching order.
+extern const std::array<KeywordEntry, kMQMDFields> kMQMDKeywords;
 std::span<const KeywordEntry> MQMDKeywords();
 
 // True when the record is the MQMD keyword record: "MQMD" followed by a

@@ -20,67 +20,42 @@ namespace vexa {
 
 namespace {
 
-using KeywordSet = bool (*)(std::string_view record, int runMode);
+constexpr bool IsHeaderRole(Role role) { return role != Role::PcfParameter; }
+constexpr bool IsPcfParameterRole(Role role) { return role == Role::PcfParameter; }
 
-// The keyword set of each structure kind, in the order the reader offers a
-// record to them (kinds without field keywords yet have none).
-constexpr KeywordSet kKeywordSets[kStructureKinds] = {
-    ProcessMQMDKeyword,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
-
-// A header keyword: how it is matched and what starting it does besides
-// laying the structure.
-struct HeaderKeyword {
-  const char* keyword;
-  StructureKind kind;
-  bool exactMQMD;  // "MQMD" followed by a blank, tab or line end, or nothing
-};
-
-// Tried in order: the first match wins. "MQRFH2" stands before "MQRFH", and
-// "MQMDE" after the exact MQMD forms, so neither hides the other.
-constexpr HeaderKeyword kHeaderKeywords[] = {
-    {"MQMD", StructureKind::MQMD, true},      {"MQMDE", StructureKind::MQMDE, false},
-    {"MQDLH", StructureKind::MQDLH, false},   {"MQIIH", StructureKind::MQIIH, false},
-    {"MQCIH", StructureKind::MQCIH, false},   {"MQRMH", StructureKind::MQRMH, false},
-    {"MQWIH", StructureKind::MQWIH, false},   {"MQSAPH", StructureKind::MQSAPH, false},
-    {"MQRFH2", StructureKind::MQRFH2, false}, {"MQRFH", StructureKind::MQRFH, false},
-    {"MQCFH", StructureKind::MQCFH, false},
-};
-
-constexpr HeaderKeyword kPcfKeywords[] = {
-    {"MQCFIN", StructureKind::MQCFIN, false},
-    {"MQCFST", StructureKind::MQCFST, false},
-    {"MQCFIL", StructureKind::MQCFIL, false},
-    {"MQCFSL", StructureKind::MQCFSL, false},
-};
-
-bool Matches(const HeaderKeyword& entry, std::string_view record) {
-  return entry.exactMQMD ? IsMQMDKeywordRecord(record) : BeginsWith(record, entry.keyword);
+// The beginning that every keyword of the rows whose role `accepts` shares:
+// a record without it names none of them.
+constexpr std::string_view CommonStem(bool (*accepts)(Role)) {
+  std::string_view stem;
+  bool first = true;
+  for (const StructureRow& row : kStructures) {
+    if (!accepts(row.role)) continue;
+    if (first) {
+      stem = row.keyword;
+      first = false;
+      continue;
+    }
+    std::size_t same = 0;
+    while (same < stem.size() && same < row.keyword.size() && stem[same] == row.keyword[same]) ++same;
+    stem = stem.substr(0, same);
+  }
+  return stem;
 }
+constexpr std::string_view kHeaderStem = CommonStem(IsHeaderRole);
+constexpr std::string_view kPcfStem = CommonStem(IsPcfParameterRole);
 
-// Lays the structure and opens it for its field keywords.
-void OpenStructure(StructureKind kind, int runMode) {
+// Lays the structure, opens it for its field keywords and counts it in the
+// message length; what else opening it does is its row's.
+void OpenStructure(const StructureRow& row, int runMode) {
   flags.ClearStructureFlags();
   flags.optionsActive = false;
-  flags.In(kind) = true;
-  StartStructure(kind, runMode);
-  if (kind != StructureKind::MQMD && !composition.fixedLength) {
-    composition.messageLength += StructureSize(kind);
-  }
+  flags.In(row.kind) = true;
+  StartStructure(row.kind, runMode);
+  if (row.role != Role::Descriptor && !composition.fixedLength) composition.messageLength += row.size;
+  if (row.role == Role::Header || row.role == Role::PcfHeader) composition.hasHeaders = true;
+  if (row.role == Role::PcfHeader || row.role == Role::PcfParameter) flags.pcfKeywordsAllowed = true;
+  if (row.takesElements) flags.rfh2InProgress = true;
+  if (row.marksDataInProgress) dataSection.Pending(row.kind) = true;
 }
 
 [[noreturn]] void InputError(Level level, const char* message, int runMode) {
@@ -200,12 +175,9 @@ void DispatchRecord(std::string_view record, int runMode) {
     ProcessDataRecord(record, runMode);
     return;
   }
-  // 10 to 12. Field keywords of the open structure.
-  for (std::size_t kind = 0; kind < kStructureKinds; ++kind) {
-    if (flags.In(static_cast<StructureKind>(kind)) && kKeywordSets[kind] != nullptr &&
-        kKeywordSets[kind](record, runMode)) {
-      return;
-    }
+  // 10 to 12. Field keywords of the open structures, in the table's order.
+  for (const StructureRow& row : kStructures) {
+    if (flags.In(row.kind) && ProcessKeywordSet(row.kind, record, runMode)) return;
   }
   // 13. Nothing took it.
   InputError(Level::Always, "Input file in error -- Keyword (possibly STARTDATA) missing or out of order\n", runMode);
@@ -213,36 +185,25 @@ void DispatchRecord(std::string_view record, int runMode) {
 
 bool RecogniseHeaderKeyword(std::string_view record, int runMode) {
   flags.firstMQMDActive = false;
-  // Every header keyword begins with "MQ"; data records inside a section
-  // reach this step one by one, so most are turned away here at once.
-  if (!BeginsWith(record, "MQ")) return false;
-  for (const HeaderKeyword& entry : kHeaderKeywords) {
-    if (!Matches(entry, record)) continue;
-    OpenStructure(entry.kind, runMode);
-    if (entry.kind != StructureKind::MQMD) composition.hasHeaders = true;
-    if (entry.kind == StructureKind::MQRFH2) flags.rfh2InProgress = true;
-    if (entry.kind == StructureKind::MQCFH) flags.pcfKeywordsAllowed = true;
-    return true;
-  }
-  return false;
+  // Data records inside a section reach this step one by one; most are
+  // turned away here at once.
+  if (!BeginsWith(record, kHeaderStem)) return false;
+  const StructureRow* row = RecogniseKeyword(record, IsHeaderRole);
+  if (row == nullptr) return false;
+  OpenStructure(*row, runMode);
+  return true;
 }
 
 bool RecognisePcfKeyword(std::string_view record, int runMode) {
   flags.firstMQMDActive = false;
   flags.startDataAllowed = false;
-  if (!BeginsWith(record, "MQCF")) return false;
-  for (const HeaderKeyword& entry : kPcfKeywords) {
-    if (!Matches(entry, record)) continue;
-    OpenStructure(entry.kind, runMode);
-    flags.pcfKeywordsAllowed = true;
-    flags.mqmdRequired = false;
-    flags.headerKeywordsAllowed = false;
-    if (entry.kind == StructureKind::MQCFST) dataSection.cfstInProgress = true;
-    if (entry.kind == StructureKind::MQCFIL) dataSection.cfilInProgress = true;
-    if (entry.kind == StructureKind::MQCFSL) dataSection.cfslInProgress = true;
-    return true;
-  }
-  return false;
+  if (!BeginsWith(record, kPcfStem)) return false;
+  const StructureRow* row = RecogniseKeyword(record, IsPcfParameterRole);
+  if (row == nullptr) return false;
+  OpenStructure(*row, runMode);
+  flags.mqmdRequired = false;
+  flags.headerKeywordsAllowed = false;
+  return true;
 }
 
 void ApplyStartDataTransition() {
@@ -252,16 +213,14 @@ void ApplyStartDataTransition() {
   flags.optionsActive = false;
   flags.firstMQMDActive = false;
   // The list structures' data follow them: they stay open.
-  const bool cfil = flags.inMQCFIL;
-  const bool cfsl = flags.inMQCFSL;
-  flags.ClearStructureFlags();
-  flags.inMQCFIL = cfil;
-  flags.inMQCFSL = cfsl;
+  for (const StructureRow& row : kStructures) {
+    if (!row.staysOpenForData) flags.In(row.kind) = false;
+  }
   flags.inDataSection = true;
   flags.endDataExpected = true;
   flags.startDataAllowed = false;
   // Only the data of an MQRFH2 name/value element keeps the element list going.
-  if (!dataSection.rfh2DataAnnounced) flags.rfh2InProgress = false;
+  if (!dataSection.PendingWith(DataRule::NameValueElement)) flags.rfh2InProgress = false;
 }
 
 void ApplyEndDataTransition() {
@@ -274,13 +233,10 @@ void ApplyEndDataTransition() {
   flags.pcfKeywordsAllowed = false;
   if (flags.rfh2InProgress) {
     // A further name/value element of the MQRFH2 may follow.
-    flags.inMQRFH = false;
-    flags.inMQCFH = false;
-    flags.inMQCFIN = false;
-    flags.inMQCFST = false;
-    flags.inMQCFIL = false;
-    flags.inMQCFSL = false;
-    flags.inMQRFH2 = true;
+    for (const StructureRow& row : kStructures) {
+      if (row.closedWhileElementsGoOn) flags.In(row.kind) = false;
+      if (row.takesElements) flags.In(row.kind) = true;
+    }
   }
 }
 
