@@ -180,7 +180,7 @@ TEST_F(MQMDKeywordTest, EveryKeywordSetsItsOwnFlag) {
     int set = 0;
     for (bool flag : mqmdGiven.flags) set += flag;
     EXPECT_EQ(set, 1) << e.keyword;
-    EXPECT_TRUE(mqmdGiven.flags[e.givenFlag]) << e.keyword;
+    EXPECT_TRUE(*e.given.flag) << e.keyword;
   }
   EXPECT_EQ(MQMDKeywords().size(), kMQMDFields);
 }

@@ -23,7 +23,8 @@ struct Composition {
   bool started[kStructureKinds] = {};             // a structure of that kind has been laid
   std::int32_t currentCharacterSet = 0;           // last CodedCharSetId set by a default or a keyword
   std::int32_t rfh2Position = kNoPosition;        // NameValueLength field of the current MQRFH2 element
-  bool hasHeaders = false;                        // a header other than MQMD, or a data section, was seen
+  bool rfh2NewHeader = false;  // an MQRFH2 was begun since the last data section: its elements lie past it
+  bool hasHeaders = false;     // a header other than MQMD, or a data section, was seen
 };
 
 }  // namespace vexa

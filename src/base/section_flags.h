@@ -2,6 +2,10 @@
 // record may come next depends only on them.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "base/structures.h"
 
 namespace vexa {
@@ -32,5 +36,17 @@ struct SectionFlags {
     for (bool& flag : in) flag = false;
   }
 };
+
+// Every section flag clear, from which a transition that closes everything
+// starts.
+inline constexpr SectionFlags kNoSectionFlags = [] {
+  SectionFlags none;
+  none.optionsPossible = false;
+  none.testStartExpected = false;
+  return none;
+}();
+static_assert(std::bit_cast<std::array<std::uint8_t, sizeof(SectionFlags)>>(kNoSectionFlags) ==
+                  std::array<std::uint8_t, sizeof(SectionFlags)>{},
+              "kNoSectionFlags clears a flag whose default is set");
 
 }  // namespace vexa

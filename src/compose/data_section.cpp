@@ -447,6 +447,7 @@ void ResetAfterSection() {
   DataSectionState& s = dataSection;
   ResetSpansAtEndData();
   for (bool& pending : s.dataPending) pending = false;
+  composition.rfh2NewHeader = false;
   s.fixed = false;
   s.n = 0;
   s.m = 1;

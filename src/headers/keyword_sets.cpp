@@ -1,10 +1,8 @@
 // Every keyword set, by the kind of structure it fills, and the step that
 // offers a record to the set of a kind.
-#include <array>
+#include <iterator>
 #include <span>
 
-#include "base/run_context.h"
-#include "compose/arena.h"
 #include "headers/keyword_set.h"
 #include "headers/mqmd_keywords.h"
 
@@ -15,44 +13,39 @@ namespace {
 struct KeywordSet {
   StructureKind kind;
   std::span<const KeywordEntry> table;
-  bool* given;  // the field-given flags its entries' givenFlag indexes, if any
 };
 
 // One row per kind that has field keywords; a kind without a row has none yet.
 constexpr KeywordSet kKeywordSets[] = {
-    {StructureKind::MQMD, kMQMDKeywords, mqmdGiven.flags},
+    {StructureKind::MQMD, kMQMDKeywords},
 };
 
-constexpr bool EachKindOnce() {
+// A kind has one set, and every set passes the table checks against the size
+// of the structure it fills.
+constexpr bool SetsWellFormed() {
   for (std::size_t i = 0; i < std::size(kKeywordSets); ++i) {
+    if (!TableWellFormed(kKeywordSets[i].table, kKeywordSets[i].kind)) return false;
     for (std::size_t j = 0; j < i; ++j) {
       if (kKeywordSets[i].kind == kKeywordSets[j].kind) return false;
     }
   }
   return true;
 }
-static_assert(EachKindOnce(), "a kind has one keyword set");
-
-const KeywordSet* SetOf(StructureKind kind) {
-  for (const KeywordSet& set : kKeywordSets) {
-    if (set.kind == kind) return &set;
-  }
-  return nullptr;
-}
+static_assert(SetsWellFormed(), "one set per kind; no keyword shadowed, fields inside, echoes that fit");
 
 }  // namespace
 
 std::span<const KeywordEntry> KeywordTableOf(StructureKind kind) {
-  const KeywordSet* set = SetOf(kind);
-  return set != nullptr ? set->table : std::span<const KeywordEntry>();
+  for (const KeywordSet& set : kKeywordSets) {
+    if (set.kind == kind) return set.table;
+  }
+  return {};
 }
 
-bool ProcessKeywordSet(StructureKind kind, std::string_view record, int runMode) {
-  const KeywordSet* set = SetOf(kind);
-  if (set == nullptr) return false;
-  // The structure may lie at any offset of the message buffer: the routine
-  // writes its fields byte-wise, never through a structure pointer.
-  return ApplyKeywordRecord(set->table, record, CurrentStructure(kind), set->given, runMode);
+const KeywordEntry* ProcessKeywordSet(StructureKind kind, std::string_view record, int runMode) {
+  const std::span<const KeywordEntry> table = KeywordTableOf(kind);
+  if (table.empty()) return nullptr;
+  return ApplyKeywordRecord(table, kind, record, runMode);
 }
 
 }  // namespace vexa

@@ -54,8 +54,20 @@ void OpenStructure(const StructureRow& row, int runMode) {
   if (row.role != Role::Descriptor && !composition.fixedLength) composition.messageLength += row.size;
   if (row.role == Role::Header || row.role == Role::PcfHeader) composition.hasHeaders = true;
   if (row.role == Role::PcfHeader || row.role == Role::PcfParameter) flags.pcfKeywordsAllowed = true;
-  if (row.takesElements) flags.rfh2InProgress = true;
+  if (row.takesElements) {
+    flags.rfh2InProgress = true;
+    composition.rfh2NewHeader = true;
+  }
   if (row.marksDataInProgress) dataSection.Pending(row.kind) = true;
+}
+
+// Offers the record to the keyword set of `kind`; when it takes it, applies
+// what the keyword does to the grammar.
+bool TakeFieldKeyword(StructureKind kind, std::string_view record, int runMode) {
+  const KeywordEntry* entry = ProcessKeywordSet(kind, record, runMode);
+  if (entry == nullptr) return false;
+  ApplyKeywordGrammar(entry->grammar);
+  return true;
 }
 
 [[noreturn]] void InputError(Level level, const char* message, int runMode) {
@@ -155,7 +167,7 @@ void DispatchRecord(std::string_view record, int runMode) {
     flags.pcfKeywordsAllowed = false;
     return;
   }
-  if (flags.firstMQMDActive && ProcessMQMDKeyword(record, runMode)) return;
+  if (flags.firstMQMDActive && TakeFieldKeyword(StructureKind::MQMD, record, runMode)) return;
   if (flags.startDataAllowed && ProcessStartData(record, runMode)) {
     ApplyStartDataTransition();
     return;
@@ -177,7 +189,7 @@ void DispatchRecord(std::string_view record, int runMode) {
   }
   // 10 to 12. Field keywords of the open structures, in the table's order.
   for (const StructureRow& row : kStructures) {
-    if (flags.In(row.kind) && ProcessKeywordSet(row.kind, record, runMode)) return;
+    if (flags.In(row.kind) && TakeFieldKeyword(row.kind, record, runMode)) return;
   }
   // 13. Nothing took it.
   InputError(Level::Always, "Input file in error -- Keyword (possibly STARTDATA) missing or out of order\n", runMode);
@@ -204,6 +216,24 @@ bool RecognisePcfKeyword(std::string_view record, int runMode) {
   flags.mqmdRequired = false;
   flags.headerKeywordsAllowed = false;
   return true;
+}
+
+void ApplyKeywordGrammar(Grammar grammar) {
+  switch (grammar) {
+    case Grammar::None:
+      break;
+    case Grammar::AllowsStartData:
+      flags.startDataAllowed = true;
+      break;
+    case Grammar::OnlyStartData: {
+      // Only a data section may follow; an element list goes on.
+      const bool elements = flags.rfh2InProgress;
+      flags = kNoSectionFlags;
+      flags.rfh2InProgress = elements;
+      flags.startDataAllowed = true;
+      break;
+    }
+  }
 }
 
 void ApplyStartDataTransition() {
