@@ -1,7 +1,8 @@
-// The verdict that ends every run, and buffers that end the run when no
-// memory is left.
+// The verdict that ends every run, the one failure path, and buffers that end
+// the run when no memory is left.
 #include "base/end_run.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <new>
 
@@ -39,17 +40,33 @@ void EndRun(std::int32_t code, int runMode) {
   std::abort();
 }
 
+void FailRun(int runMode) {
+  run.exitCode = 1;
+  EndRun(run.exitCode, runMode);
+}
+
+void FailRun(int runMode, Level level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  PrintList(level, format, args);
+  va_end(args);
+  FailRun(runMode);
+}
+
+void RefuseFile(std::string_view name, const char* reason, int runMode) {
+  Print(Level::Always, "\nThe file, ");
+  PrintBytes(Level::Always, name.data(), name.size());
+  Print(Level::Always, ", %s\n\n", reason);
+  FailRun(runMode);
+}
+
 std::int32_t AllocateBuffer(std::int64_t size, std::unique_ptr<std::uint8_t[]>& place, int runMode) {
   std::uint8_t* bytes = nullptr;
   if (size >= 0 && static_cast<std::uint64_t>(size) <= SIZE_MAX) {
     // One byte at least, so a zero-length buffer still has an address.
     bytes = new (std::nothrow) std::uint8_t[size > 0 ? static_cast<std::size_t>(size) : 1];
   }
-  if (bytes == nullptr) {
-    Print(Level::Below2, "Insufficient memory available");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
-  }
+  if (bytes == nullptr) FailRun(runMode, Level::Below2, "Insufficient memory available");
   place.reset(bytes);
   return static_cast<std::int32_t>(size);
 }

@@ -1,4 +1,5 @@
-// The end of every run and the one way to obtain a buffer. EndRun prints the
+// The end of every run, the one failure path, and the one way to obtain a
+// buffer. EndRun prints the
 // verdict and ends the process; its very last step (flush, then exit) sits
 // behind a hook that tests replace, so a test can observe a verdict and its
 // exit status without a new process.
@@ -6,6 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
+
+#include "base/output.h"
 
 namespace vexa {
 
@@ -23,6 +27,15 @@ void SetProcessEnd(ProcessEnd hook);
 struct RunEnded {
   int status;
 };
+
+// The one failure path: prints the printf-style message at `level` (if any),
+// sets run.exitCode to 1 and ends the run with the failure verdict.
+[[noreturn]] void FailRun(int runMode);
+[[noreturn]] void FailRun(int runMode, Level level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// A file that the run cannot take: "\nThe file, ", the name as its exact
+// bytes, ", ", the reason and "\n\n" at every level; then FailRun.
+[[noreturn]] void RefuseFile(std::string_view name, const char* reason, int runMode);
 
 // Obtains `size` bytes into `place` (replacing what it held) and returns
 // `size`. When no memory is left: "Insufficient memory available", exit code

@@ -36,9 +36,7 @@ std::uint8_t* CurrentStructure(StructureKind kind) {
 
 void RequireRoom(std::int64_t position, std::int64_t count, int runMode) {
   if (position < 0 || count < 0 || position + count > settings.bufferCapacity) {
-    Print(Level::Below2, "\nBuffer Space has been exceeded. Increase MESSAGELENGTH");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    FailRun(runMode, Level::Below2, "\nBuffer Space has been exceeded. Increase MESSAGELENGTH");
   }
 }
 

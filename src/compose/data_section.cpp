@@ -41,19 +41,6 @@ static_assert(kCFSTStrucLength == 4 && kCFSTStringLength == 16);
 static_assert(kCFILStrucLength == 4 && kCFILCount == 12);
 static_assert(kCFSLStrucLength == 4 && kCFSLCount == 16 && kCFSLStringLength == 20);
 
-[[noreturn]] void EndAsFailure(int runMode) {
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
-}
-
-// The file messages name the file with its exact bytes, at every level.
-[[noreturn]] void RefuseFile(const std::string& name, const char* reason, int runMode) {
-  Print(Level::Always, "\nThe file, ");
-  PrintBytes(Level::Always, name.data(), name.size());
-  Print(Level::Always, ", %s\n\n", reason);
-  EndAsFailure(runMode);
-}
-
 std::uint8_t* At(std::int64_t offset) { return composition.messageBuffer.get() + offset; }
 
 bool IsTrailingSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -113,8 +100,7 @@ void ReadStartDataNumbers(std::string_view record, int runMode) {
   s.n = ToInteger(ValueAreaText());
   s.fixed = true;
   if (s.n < 0) {
-    Print(Level::Below2, "\nThe STARTDATA length, %d, must not be negative\n", s.n);
-    EndAsFailure(runMode);
+    FailRun(runMode, Level::Below2, "\nThe STARTDATA length, %d, must not be negative\n", s.n);
   }
   if (!s.PendingWith(DataRule::StringList)) return;
   PrepareValueArea(0);
@@ -122,8 +108,7 @@ void ReadStartDataNumbers(std::string_view record, int runMode) {
   if (!TakePresentValue()) return;
   s.m = ToInteger(ValueAreaText());
   if (s.m < 1) {
-    Print(Level::Below2, "\nThe STARTDATA string count, %d, must be at least 1\n", s.m);
-    EndAsFailure(runMode);
+    FailRun(runMode, Level::Below2, "\nThe STARTDATA string count, %d, must be at least 1\n", s.m);
   }
 }
 
@@ -188,8 +173,7 @@ void AppendIntegers(const std::uint8_t* bytes, std::size_t count, int runMode) {
   const std::string_view text(reinterpret_cast<const char*>(bytes), count);
   std::int64_t found = 0;
   if (!ForEachInteger(text, [&found](std::int32_t) { ++found; })) {
-    Print(Level::Always, "Invalid values input to MQCFIL");
-    EndAsFailure(runMode);
+    FailRun(runMode, Level::Always, "Invalid values input to MQCFIL");
   }
   std::int64_t kept = found;
   std::int64_t end = std::int64_t{s.listValueCount} + found;  // values in the list afterwards

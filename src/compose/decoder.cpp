@@ -37,11 +37,7 @@ constexpr std::array<std::uint8_t, 256> kBaseClasses = [] {
   return classes;
 }();
 
-[[noreturn]] void Fail(const char* message, int runMode) {
-  Print(Level::Below2, "%s", message);
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
-}
+[[noreturn]] void Fail(const char* message, int runMode) { FailRun(runMode, Level::Below2, "%s", message); }
 
 struct Delimiter {
   const char* bytes;
@@ -348,13 +344,7 @@ DataDecodeResult DecodeData(std::string_view content, std::size_t from, std::uin
 
 std::FILE* OpenIncludedFile(const std::string& name, int runMode) {
   std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) {
-    Print(Level::Always, "\nThe file, ");
-    PrintBytes(Level::Always, name.data(), name.size());
-    Print(Level::Always, ", could not be opened\n\n");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
-  }
+  if (file == nullptr) RefuseFile(name, "could not be opened", runMode);
   return file;
 }
 

@@ -101,9 +101,7 @@ void CopyMessage(int runMode) {
     std::memcpy(session.messageCopy.get(), composition.messageBuffer.get(), length);
   }
   if (session.messageCopy == nullptr) {
-    Print(Level::Below2, "Storage allocation for the message buffer failed:\t");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    FailRun(runMode, Level::Below2, "Storage allocation for the message buffer failed:\t");
   }
   if (runMode != kPutMode) {
     Print(Level::Below2, "Message data:\t");
@@ -126,9 +124,7 @@ void PutMessages() {
     MQPUT(session.hconn, session.hobj, &run.putDescriptor, &settings.pmo, composition.messageLength,
           session.messageCopy.get(), &session.compCode, &session.reason);
     if (Failed()) {
-      Print(Level::Below2, "\nMQPUT failed, reason: %d\n", session.reason);
-      run.exitCode = 1;
-      EndRun(run.exitCode, run.runMode);
+      FailRun(run.runMode, Level::Below2, "\nMQPUT failed, reason: %d\n", session.reason);
     }
     Print(Level::Below2, "MQPUT  reason code: %d\n", session.reason);
   }
@@ -142,8 +138,8 @@ std::int32_t CloseQueue() {
       Print(Level::Below2, "\nMQCLOSE warning, reason: %d - continue processing\n", session.reason);
     } else {
       Print(Level::Below2, "\nMQCLOSE failed, reason: %d\n", session.reason);
+      if (run.runMode == kPutMode) FailRun(run.runMode);
       run.exitCode = 1;
-      if (run.runMode == kPutMode) EndRun(run.exitCode, run.runMode);
     }
   }
   Print(Level::Below2, "\nMQCLOSE reason code: %d\n", session.reason);
@@ -158,9 +154,7 @@ namespace {
 void EndUnitOfWorkWith(void (*call)(MQHCONN, PMQLONG, PMQLONG), const char* failed, const char* done) {
   call(session.hconn, &session.compCode, &session.reason);
   if (Failed() && session.reason != MQRC_ENVIRONMENT_ERROR) {
-    Print(Level::Below2, failed, session.reason);
-    run.exitCode = 1;
-    EndRun(run.exitCode, run.runMode);
+    FailRun(run.runMode, Level::Below2, failed, session.reason);
   }
   Print(Level::Below2, done, session.reason);
 }

@@ -17,13 +17,6 @@ namespace vexa {
 
 namespace {
 
-// Ends the run as a failure after printing `message` (at levels 0 and 1).
-[[noreturn]] void Refuse(const char* message, const char* argument, int runMode) {
-  Print(Level::Below2, message, argument);
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
-}
-
 bool IsHelpRequest(const char* argument) {
   const std::string_view a(argument);
   return a == "/?" || a == "-?" || a == "-h" || a == "--help";
@@ -33,9 +26,7 @@ bool IsHelpRequest(const char* argument) {
 void TakeName(char (&field)[kNameLength], const char* name, const char* what, int runMode) {
   const std::size_t length = std::strlen(name);
   if (length > static_cast<std::size_t>(kNameLength)) {
-    Print(Level::Below2, "\nThe %s name, %s, is longer than %d characters\n", what, name, kNameLength);
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    FailRun(runMode, Level::Below2, "\nThe %s name, %s, is longer than %d characters\n", what, name, kNameLength);
   }
   std::memset(field, 0, sizeof field);
   std::memcpy(field, name, length);
@@ -87,7 +78,7 @@ void TakeArguments(int argc, char** argv, int runMode) {
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     if (*text == '\0' || *end != '\0' || errno != 0 || value < 1 || value > INT_MAX) {
-      Refuse("\nThe duplicate count, %s, must be a whole number of at least 1\n", text, runMode);
+      FailRun(runMode, Level::Below2, "\nThe duplicate count, %s, must be a whole number of at least 1\n", text);
     }
     run.duplicateCount = static_cast<std::int32_t>(value);
     Print(Level::Below2, "%d", run.duplicateCount);
@@ -102,9 +93,7 @@ void OpenScript(int argc, char** argv, int runMode) {
   const char* name = argv[3];
   run.input = std::fopen(name, "rb");
   if (run.input == nullptr) {
-    Print(Level::Always, "\nThe file, %s, could not be opened\n\n", name);
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    RefuseFile(name, "could not be opened", runMode);
   }
   Print(Level::Always, "%s\n", name);
 }
@@ -115,9 +104,7 @@ void FinishRun(int runMode) {
     if (runMode == kGetMode && run.debugLevel == 1) ShowComparisonResult();
   }
   if (run.testOpen) {
-    Print(Level::Below2, "Number of TESTSTARTs and TESTENDs do not match\n");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    FailRun(runMode, Level::Below2, "Number of TESTSTARTs and TESTENDs do not match\n");
   }
   EndRun(run.exitCode, runMode);
 }

@@ -70,11 +70,7 @@ bool TakeFieldKeyword(StructureKind kind, std::string_view record, int runMode) 
   return true;
 }
 
-[[noreturn]] void InputError(Level level, const char* message, int runMode) {
-  Print(level, "%s", message);
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
-}
+[[noreturn]] void InputError(Level level, const char* message, int runMode) { FailRun(runMode, level, "%s", message); }
 
 void EchoRecord(std::string_view record) {
   if (!ShouldPrint(Level::Only1)) return;
