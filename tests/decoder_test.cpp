@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compose/arena.h"
+#include "compose/included_file.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -357,6 +358,9 @@ TEST(IntegerConversion, Cases) {
 
 // ----------------------------------------------------------- included files
 
+// The included file's text, as the data sections take it in.
+std::string Loaded(const std::string& path) { return std::string(LoadIncludedFile(path, kPutMode).Text()); }
+
 class IncludedFileTest : public DecoderTest {
  protected:
   std::string path_ = ::testing::TempDir() + "vexa_included_file.txt";
@@ -374,12 +378,12 @@ TEST_F(IncludedFileTest, ReadsWholeFileAsText) {
   std::string bytes = std::string(4095, 'a') + "\r\n" + "b\r\r\nc\r" + std::string(5000, 'd');
   Write(bytes);
   const std::string expected = std::string(4095, 'a') + "\n" + "b\r\nc\r" + std::string(5000, 'd');
-  EXPECT_EQ(LoadIncludedFile(path_, kPutMode), expected);
+  EXPECT_EQ(Loaded(path_), expected);
 
   Write(std::string(4096, 'e'));
-  EXPECT_EQ(LoadIncludedFile(path_, kPutMode), std::string(4096, 'e'));
+  EXPECT_EQ(Loaded(path_), std::string(4096, 'e'));
   Write("");
-  EXPECT_EQ(LoadIncludedFile(path_, kPutMode), "");
+  EXPECT_EQ(Loaded(path_), "");
 }
 
 TEST_F(IncludedFileTest, AFileThatCannotBeOpenedEndsTheRunAtEveryLevel) {
@@ -392,6 +396,14 @@ TEST_F(IncludedFileTest, AFileThatCannotBeOpenedEndsTheRunAtEveryLevel) {
     EXPECT_EQ(r.output, std::string("\nThe file, /nonexistent/dir/in.dat, could not be opened\n\n") + kFailure)
         << "level " << level;
   }
+}
+
+TEST_F(IncludedFileTest, AFolderIsRefusedNotTakenAsEmpty) {
+  const std::string folder = ::testing::TempDir();
+  const RunResult r = Observe([&] { LoadIncludedFile(folder, kPutMode); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "\nThe file, " + folder + ", could not be read\n\n" + kFailure);
 }
 
 }  // namespace

@@ -16,9 +16,6 @@
 
 namespace vexa {
 
-// Included files may nest at most this deep.
-inline constexpr std::size_t kMaxIncludeDepth = 32;
-
 // Opens a data section if the record begins with STARTDATA and answers
 // whether it did. Reads n (and m while an MQCFSL is in progress), places the
 // data start, prefills n (n x m) blanks there. A negative n, an m below 1, or

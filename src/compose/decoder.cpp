@@ -1,6 +1,6 @@
 // The value decoder: the value reader for keyword values, the character step
 // for data records (with fast paths for hexadecimal digits and plain text
-// runs), the value area services and included files.
+// runs), and the value area services.
 #include "compose/decoder.h"
 
 #include <array>
@@ -338,42 +338,6 @@ DataDecodeResult DecodeData(std::string_view content, std::size_t from, std::uin
   result.next = static_cast<std::size_t>(s.p_ - content.data());
   composition.structureLength += static_cast<std::int32_t>(result.written);
   return result;
-}
-
-// ------------------------------------------------------------ included files
-
-std::FILE* OpenIncludedFile(const std::string& name, int runMode) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) RefuseFile(name, "could not be opened", runMode);
-  return file;
-}
-
-std::string ReadWholeFile(std::FILE* file) {
-  constexpr std::size_t kPiece = 4096;
-  std::string bytes;
-  std::rewind(file);
-  for (;;) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + kPiece);
-    const std::size_t got = std::fread(bytes.data() + at, 1, kPiece, file);
-    bytes.resize(at + got);
-    if (got < kPiece) break;
-  }
-  // Text: a carriage return and line feed pair becomes one line feed.
-  std::size_t w = 0;
-  for (std::size_t r = 0; r < bytes.size(); ++r) {
-    if (bytes[r] == '\r' && r + 1 < bytes.size() && bytes[r + 1] == '\n') continue;
-    bytes[w++] = bytes[r];
-  }
-  bytes.resize(w);
-  return bytes;
-}
-
-std::string LoadIncludedFile(const std::string& name, int runMode) {
-  std::FILE* file = OpenIncludedFile(name, runMode);
-  std::string contents = ReadWholeFile(file);
-  std::fclose(file);
-  return contents;
 }
 
 }  // namespace vexa

@@ -1,8 +1,7 @@
 // The value decoder: turns the text of a keyword value or a data record into
 // bytes, interpreting the hexadecimal, text and file delimiters, and holds the
 // small services all composition code shares: the value area and its
-// value-present test, the integer conversion, the field fill and the reading
-// of included files.
+// value-present test, the integer conversion and the field fill.
 //
 // Errors never come back to the caller: a decoding error prints its message,
 // sets run.exitCode to 1 and ends the run through EndRun.
@@ -81,7 +80,7 @@ struct DataDecodeResult {
 //
 // When a file reference closes, decoding stops just past its closing
 // delimiter and the result says so, with the file's name. The caller then
-// appends the `written` bytes, takes the file in (LoadIncludedFile), decodes
+// appends the `written` bytes, takes the file in (LoadIncludedFile, compose/included_file.h), decodes
 // each of the file's lines through this same function (a line may hold a file
 // reference of its own) and finally resumes this record by calling again with
 // from = result.next.
@@ -98,18 +97,5 @@ void BeginDataRecord();
 // End of a data section: the text span and the value-present flag are
 // cleared; a hexadecimal span (and a pending nibble) stays as it is.
 void ResetSpansAtEndData();
-
-// ------------------------------------------------------------ included files
-
-// Opens the named file for reading. When it cannot be opened: "\nThe file, ",
-// the name, ", could not be opened\n\n" at every level, exit code 1, EndRun.
-std::FILE* OpenIncludedFile(const std::string& name, int runMode);
-
-// Reads an opened file whole, from its start, as text: each carriage return
-// directly before a line feed is dropped. Does not close the file.
-std::string ReadWholeFile(std::FILE* file);
-
-// OpenIncludedFile, ReadWholeFile and close: the file's contents as text.
-std::string LoadIncludedFile(const std::string& name, int runMode);
 
 }  // namespace vexa
