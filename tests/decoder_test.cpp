@@ -358,8 +358,19 @@ TEST(IntegerConversion, Cases) {
 
 // ----------------------------------------------------------- included files
 
-// The included file's text, as the data sections take it in.
-std::string Loaded(const std::string& path) { return std::string(LoadIncludedFile(path, kPutMode).Text()); }
+// The included file's text as the one reader hands it on, line by line.
+std::string Loaded(const std::string& path) {
+  std::string text;
+  ReadIncludedFile(path, kPutMode, [&text](std::string_view line, bool terminated) {
+    text.append(line);
+    if (terminated) text += '\n';
+  });
+  return text;
+}
+
+void Load(const std::string& path) {
+  ReadIncludedFile(path, kPutMode, [](std::string_view, bool) {});
+}
 
 class IncludedFileTest : public DecoderTest {
  protected:
@@ -390,7 +401,7 @@ TEST_F(IncludedFileTest, AFileThatCannotBeOpenedEndsTheRunAtEveryLevel) {
   for (int level : {0, 1, 2}) {
     FreshRun();
     run.debugLevel = level;
-    const RunResult r = Observe([] { LoadIncludedFile("/nonexistent/dir/in.dat", kPutMode); });
+    const RunResult r = Observe([] { Load("/nonexistent/dir/in.dat"); });
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, std::string("\nThe file, /nonexistent/dir/in.dat, could not be opened\n\n") + kFailure)
@@ -400,7 +411,7 @@ TEST_F(IncludedFileTest, AFileThatCannotBeOpenedEndsTheRunAtEveryLevel) {
 
 TEST_F(IncludedFileTest, AFolderIsRefusedNotTakenAsEmpty) {
   const std::string folder = ::testing::TempDir();
-  const RunResult r = Observe([&] { LoadIncludedFile(folder, kPutMode); });
+  const RunResult r = Observe([&] { Load(folder); });
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.output, "\nThe file, " + folder + ", could not be read\n\n" + kFailure);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/structures.h"
@@ -19,6 +20,7 @@ namespace vexa {
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
+  std::string name;  // as the reference gave it, for messages
 };
 
 // Data-section state. One section is open at a time; ENDDATA resets what a
@@ -67,6 +69,9 @@ struct DataSectionState {
 
   // The files being included, outermost first.
   std::vector<FileIdentity> includeChain;
+  // Bytes decoded from the outermost included file and the files it includes;
+  // more than the message buffer's capacity ends the run.
+  std::int64_t includedBytes = 0;
 };
 
 }  // namespace vexa

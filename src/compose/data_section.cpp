@@ -247,6 +247,20 @@ void Append(const std::uint8_t* bytes, std::size_t count, int runMode) {
 
 void IncludeFile(const std::string& name, int runMode);
 
+// Data from included files are bounded by what the message buffer can hold,
+// also where the section drops them (data that would pass the buffer's end
+// are refused by the append rules first): past it the run ends, naming the
+// outermost file.
+void CountIncludedBytes(std::size_t count, int runMode) {
+  DataSectionState& s = dataSection;
+  s.includedBytes += static_cast<std::int64_t>(count);
+  if (s.includedBytes > settings.bufferCapacity) {
+    const std::string reason =
+        "holds more data than the message buffer can take (" + std::to_string(settings.bufferCapacity) + " bytes)";
+    RefuseFile(s.includeChain.front().name, reason.c_str(), runMode);
+  }
+}
+
 // Decodes one line of data (a record's content or an included file's line,
 // already cut at its line end and trimmed at its end) and appends it. A file
 // reference splits it: the bytes before it are appended, then the file's
@@ -266,46 +280,32 @@ void DecodeLine(std::string_view content, int runMode) {
             ? At(composition.writePosition)
             : WorkBlock(most + 4, runMode);
     DataDecodeResult result = DecodeData(content, from, work, runMode);
-    if (!result.fileReference) {
-      Print(Level::Only1, "Message data:\t");
-      Append(work, result.written, runMode);
-      return;
-    }
+    if (!result.fileReference) Print(Level::Only1, "Message data:\t");
     Append(work, result.written, runMode);
+    if (!dataSection.includeChain.empty()) CountIncludedBytes(result.written, runMode);
+    if (!result.fileReference) return;
     IncludeFile(result.fileName, runMode);
     from = result.next;
   }
 }
 
-// Keeps a file on the include chain while its lines are decoded.
-class IncludeChainEntry {
- public:
-  explicit IncludeChainEntry(FileIdentity identity) { dataSection.includeChain.push_back(identity); }
-  ~IncludeChainEntry() {
-    if (!dataSection.includeChain.empty()) dataSection.includeChain.pop_back();
+// One line of an included file, as the reader hands it on.
+void TakeIncludedLine(std::string_view line, int runMode) {
+  if (!decode.text) {
+    // Blanks, tabs and empty lines before a line are no data.
+    std::size_t skip = 0;
+    while (skip < line.size() && (line[skip] == ' ' || line[skip] == '\t')) ++skip;
+    line.remove_prefix(skip);
+    if (line.empty()) return;
   }
-  IncludeChainEntry(const IncludeChainEntry&) = delete;
-  IncludeChainEntry& operator=(const IncludeChainEntry&) = delete;
-};
+  DecodeLine(TrimEnd(line), runMode);
+}
 
+// Decodes the file's lines as data as soon as each is whole, so that reading
+// stops where the data pass what the buffer can hold.
 void IncludeFile(const std::string& name, int runMode) {
-  const IncludedFile file = LoadIncludedFile(name, runMode);
-  IncludeChainEntry entry(file.identity);
-  const char* text = reinterpret_cast<const char*>(file.bytes.get());
-  const std::size_t size = file.size;
-  std::size_t position = 0;
-  while (position < size) {
-    if (!decode.text) {
-      // Blanks, tabs and empty lines before a line are no data.
-      while (position < size && IsTrailingSpace(text[position])) ++position;
-      if (position == size) break;
-    }
-    const void* newline = std::memchr(text + position, '\n', size - position);
-    const std::size_t end =
-        newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) : size;
-    DecodeLine(TrimEnd(std::string_view(text + position, end - position)), runMode);
-    position = newline != nullptr ? end + 1 : size;
-  }
+  if (dataSection.includeChain.empty()) dataSection.includedBytes = 0;
+  ReadIncludedFile(name, runMode, [runMode](std::string_view line, bool) { TakeIncludedLine(line, runMode); });
 }
 
 // ------------------------------------------------------------ ENDDATA
@@ -414,6 +414,13 @@ void ProcessDataRecord(std::string_view record, int runMode) {
 
 bool ProcessEndData(std::string_view record, int runMode) {
   if (!BeginsWith(record, "ENDDATA")) return false;
+  if (decode.file) {
+    // A file reference must close where it was opened, within its section:
+    // refused like the other unbalanced delimiters rather than dropped.
+    Print(Level::Always, "\nThe file reference, ");
+    PrintBytes(Level::Always, decode.fileName.data(), decode.fileName.size());
+    FailRun(runMode, Level::Always, ", is not closed by a file delimiter\n\n");
+  }
   DataSectionState& s = dataSection;
   if (composition.writePosition != s.sectionEnd) ContinueBehindStructure(runMode);
   std::int64_t length = std::int64_t{composition.writePosition} - s.dataStart;

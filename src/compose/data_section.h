@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,14 +26,16 @@ bool ProcessStartData(std::string_view record, int runMode);
 // Decodes one data record (its text up to the line end, leading and trailing
 // blanks and tabs dropped outside text spans, included files taken in line by
 // line) and appends the bytes by the section's rule. Any write that would
-// pass the buffer's end, an unreadable or self-including file, or an
-// unreadable MQCFIL value ends the run as a failure.
+// pass the buffer's end, an unreadable or self-including file, a file that is
+// not a regular file, included files that decode to more bytes than the
+// buffer holds, or an unreadable MQCFIL value ends the run as a failure.
 void ProcessDataRecord(std::string_view record, int runMode);
 
 // Closes the data section if the record begins with ENDDATA and answers
 // whether it did: pads the section to a multiple of 4 (unless nonAlign), adds
 // it to messageLength (unless fixedLength) and fills the length fields of the
-// structure it belongs to that no keyword gave.
+// structure it belongs to that no keyword gave. A file reference still open
+// ends the run as a failure.
 bool ProcessEndData(std::string_view record, int runMode);
 
 }  // namespace vexa

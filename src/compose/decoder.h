@@ -80,7 +80,7 @@ struct DataDecodeResult {
 //
 // When a file reference closes, decoding stops just past its closing
 // delimiter and the result says so, with the file's name. The caller then
-// appends the `written` bytes, takes the file in (LoadIncludedFile, compose/included_file.h), decodes
+// appends the `written` bytes, takes the file in (ReadIncludedFile, compose/included_file.h), decodes
 // each of the file's lines through this same function (a line may hold a file
 // reference of its own) and finally resumes this record by calling again with
 // from = result.next.

@@ -158,7 +158,11 @@ const KeywordEntry* ApplyKeywordRecord(std::span<const KeywordEntry> table, Stru
   bool stored = false;
   if (entry->conversion != Conversion::NoValue) {
     PrepareValueArea(PreparedBlanks(*entry));
+    // The value fills a field; it adds no bytes to the message, so the length
+    // the structure's start recorded stays as it was.
+    const std::int32_t recordedLength = composition.structureLength;
     DecodeValue(record, entry->keyword.size(), runMode);
+    composition.structureLength = recordedLength;
     if (TakePresentValue()) {
       if (place.bytes == nullptr) RequireRoom(place.position, entry->width, runMode);
       Store(*entry, place.bytes);

@@ -90,8 +90,9 @@ struct KeywordEntry {
 // keyword decoded, and a present value stored by the entry's conversion (an
 // absent one leaves the field, except that blank-padded fields become blanks);
 // the effects are applied and the echo printed at level 1. Answers the entry,
-// or null (changing nothing) when no keyword matched. A field to be written
-// outside the message buffer ends the run with the buffer message.
+// or null (changing nothing) when no keyword matched. The value's bytes do not
+// count in composition.structureLength. A field to be written outside the
+// message buffer ends the run with the buffer message.
 // REQUIRES: a structure of `kind` was started (MQMD: the current MQMD).
 const KeywordEntry* ApplyKeywordRecord(std::span<const KeywordEntry> table, StructureKind kind, std::string_view record,
                                        int runMode);

@@ -4,7 +4,10 @@
 // Layout: table `queues` (attributes), table `messages` (one row per
 // available message: the stored version-2 descriptor and the body), table
 // `claimed` (messages got under a unit of work that is not finished, by
-// owner) and table `owners` (one row per live connection, with its process).
+// owner), table `owners` (one row per live connection, with its process) and,
+// once a get has met a message it cannot read, table `damaged` (such
+// messages, set aside). Every value read back is checked against its range
+// before use; one outside it is reported as damage, never used.
 // A message's rowid is its place in delivery order -- queue, then priority,
 // then sequence (MessageKey) -- so the next message is the first row of the
 // queue's key range and no secondary index has to be kept up to date.
@@ -21,17 +24,24 @@
 // split is the cheap append kind; only gets write the counter row, which
 // usually shares its page with the message taken.
 //
-// Units of work: puts under syncpoint stay in the connection's memory until
-// commit, so uncommitted puts can never be seen and vanish with a dead
-// process. A get under syncpoint deletes its row inside a write transaction
-// that the connection keeps open while it keeps working (so a loop of gets
-// and a commit is one transaction); when the connection idles or does
-// anything else, that transaction is published with its rows moved to
+// Units of work: puts under syncpoint stay with the connection until commit
+// (UncommittedPuts: in memory, or past a few MiB in an unnamed file), so
+// uncommitted puts can never be seen and vanish with a dead process. A
+// connection's unit of work holds at most the queue manager's maximum of
+// uncommitted messages, puts and gets together. A get under syncpoint
+// deletes its row inside a write transaction that the connection keeps open
+// while it keeps working (so a loop of gets and a commit is one
+// transaction); when the connection idles or does anything else, that
+// transaction is published with its rows moved to
 // `claimed` under the connection's owner token, which keeps them out of
 // everyone's view (and in the depth until commit). Commit deletes claimed rows, backout moves them back.
 // Rows claimed by a connection whose process died are given back by
 // whichever connection notices first; a transaction still open when its
 // process dies is simply discarded by SQLite.
+//
+// A full disk (see space.h): a write that fails for space checkpoints, so the
+// room the log holds is reused, and tries again; work that reads or removes
+// messages may also have the spare.
 #include "qmgr/local_store.h"
 
 #include <fcntl.h>
@@ -40,6 +50,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,11 +60,15 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -61,6 +76,8 @@
 #include "qmgr/backend.h"
 #include "qmgr/errors.h"
 #include "qmgr/names.h"
+#include "qmgr/space.h"
+#include "qmgr/uncommitted.h"
 
 namespace vexamq {
 
@@ -68,6 +85,9 @@ namespace {
 
 constexpr std::int64_t kApplicationId = 0x56584D51;  // "VXMQ"
 constexpr std::int64_t kFormatVersion = 5;           // also written literally in CreateQueueManager
+// The queue manager's most uncommitted messages per unit of work; stores
+// made before it was kept in `meta` have the default.
+constexpr std::int64_t kMaxUncommittedLimit = 999999999;
 
 const char kSchema[] =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
@@ -113,11 +133,33 @@ const char kReadCountersAndLastKey[] =
 // Counts `?2` final removals and raises the floor to `?3`.
 const char kAddRemoved[] = "UPDATE messages SET removed = removed + ?2, floor_seq = max(floor_seq, ?3) WHERE id = ?1";
 
+std::int64_t PriorityBit(MQLONG priority) { return std::int64_t{1} << priority; }
+
 struct QueueCounters {
   std::int64_t removed = 0;
   std::int64_t floor_seq = 0;
   std::int64_t priorities = 0;  // bit p: priority p has been used
 };
+
+// Reports a value read from the store that lies outside its range -- put
+// there by hand or by a fault -- with a line in errors.log, as
+// MQRC_OBJECT_DAMAGED. Such a value is never used.
+[[noreturn]] void FailDamaged(const std::string& what) {
+  WriteErrorLog(what);
+  throw MqError(MQRC_OBJECT_DAMAGED, what);
+}
+
+// The largest queue id whose key range fits (TailKey included).
+constexpr std::int64_t kMaxQueueId = (std::int64_t{1} << (63 - kQueueShift)) - 2;
+
+// Sequence numbers stay below kSeqMask, so counters never reach it.
+void CheckCounters(const QueueCounters& c, std::int64_t queue_id) {
+  if (c.removed < 0 || c.removed >= kSeqMask || c.floor_seq < 0 || c.floor_seq >= kSeqMask || c.priorities < 0 ||
+      c.priorities >= PriorityBit(10))
+    FailDamaged("the counters of queue id " + std::to_string(queue_id) + " are damaged (removed " +
+                std::to_string(c.removed) + ", floor " + std::to_string(c.floor_seq) + ", priorities " +
+                std::to_string(c.priorities) + ")");
+}
 
 // Reads a queue's counter row; false when the queue is gone.
 bool ReadCounters(SqliteDb& db, std::int64_t queue_id, QueueCounters& c) {
@@ -127,6 +169,7 @@ bool ReadCounters(SqliteDb& db, std::int64_t queue_id, QueueCounters& c) {
   c.removed = q.Int(0);
   c.floor_seq = q.Int(1);
   c.priorities = q.Int(2);
+  CheckCounters(c, queue_id);
   return true;
 }
 
@@ -162,8 +205,6 @@ void MarkPriorities(SqliteDb& db, std::int64_t queue_id, QueueCounters& c, std::
   Stmt(db, "UPDATE messages SET priorities = ?2 WHERE id = ?1").Bind(1, HeadKey(queue_id)).Bind(2, c.priorities).Run();
 }
 
-std::int64_t PriorityBit(MQLONG priority) { return std::int64_t{1} << priority; }
-
 // The ids sit inside the stored descriptor; matching reads them there.
 static_assert(offsetof(MQMD, MsgId) == 48 && offsetof(MQMD, CorrelId) == 72, "descriptor layout");
 
@@ -192,11 +233,12 @@ std::string PackDescriptor(const MQMD& md) {
   return out;
 }
 
-// Inverse of PackDescriptor; a malformed record is reported, never overrun.
-void UnpackDescriptor(const void* data, std::size_t n, MQMD& md) {
+// Inverse of PackDescriptor; a malformed record is never overrun. Returns
+// what is wrong with it, or nullptr.
+const char* UnpackDescriptor(const void* data, std::size_t n, MQMD& md) {
   auto in = static_cast<const unsigned char*>(data);
   auto out = reinterpret_cast<unsigned char*>(&md);
-  if (n < kPlainPrefix) throw MqError(MQRC_OBJECT_DAMAGED, "stored descriptor too short");
+  if (n < kPlainPrefix) return "its stored descriptor is too short";
   std::memcpy(out, in, kPlainPrefix);
   std::size_t o = kPlainPrefix;
   for (std::size_t i = kPlainPrefix; i < n;) {
@@ -210,7 +252,7 @@ void UnpackDescriptor(const void* data, std::size_t n, MQMD& md) {
     o += in[i + 2];
     i += 3;
   }
-  if (o != sizeof md) throw MqError(MQRC_OBJECT_DAMAGED, "stored descriptor is damaged");
+  return o == sizeof md ? nullptr : "its stored descriptor is damaged";
 }
 
 std::filesystem::path DefaultFile() { return HomeDir() / "default"; }
@@ -242,6 +284,14 @@ bool ProcessAlive(pid_t pid, std::int64_t start_time) {
   return now == start_time;
 }
 
+// Leaves the log and shared-memory files alone when `db` closes: with the
+// queue manager deleted, those names may already belong to a new one.
+void KeepFilesOnClose(SqliteDb& db) {
+  int keep = 1;
+  sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 std::int64_t RandomToken() {
   std::int64_t v = 0;
   while (v == 0) {
@@ -264,6 +314,22 @@ void WriteDefault(const std::string& name) {
   if (ec) throw MqError(MQRC_RESOURCE_PROBLEM, "cannot write " + DefaultFile().string() + ": " + ec.message());
 }
 
+// Whether HomeDir() exists. A missing home only means there are no queue
+// managers yet; one that is not a folder (or lies under a file) is a fault of
+// the installation, never "not found": MQRC_RESOURCE_PROBLEM.
+bool HomeExists() {
+  std::error_code ec;
+  const auto home = HomeDir();
+  const auto st = std::filesystem::status(home, ec);
+  if (ec == std::errc::no_such_file_or_directory) return false;
+  if (ec && ec != std::errc::not_a_directory)
+    throw MqError(MQRC_RESOURCE_PROBLEM, "cannot use queue manager home " + home.string() + ": " + ec.message());
+  if (ec || !std::filesystem::is_directory(st))
+    throw MqError(MQRC_RESOURCE_PROBLEM,
+                  "queue manager home " + home.string() + " is not a folder (set VEXAMQ_HOME to a folder)");
+  return true;
+}
+
 // Queue manager names are checked before they touch the file system.
 void RequireValidName(const std::string& name, MQLONG reason, const char* what) {
   if (!IsValidName(name))
@@ -271,13 +337,72 @@ void RequireValidName(const std::string& name, MQLONG reason, const char* what) 
                   std::string("invalid ") + what + " name '" + name + "' (1 to 48 characters of A-Z a-z 0-9 . / _ %)");
 }
 
-std::int64_t QueueIdOf(SqliteDb& db, const std::string& qmgr, const std::string& queue) {
+// A queue's definition as ReadQueueRow reads it.
+#define VEXAMQ_QUEUE_COLUMNS "name, id, max_depth, max_msg_length, def_persistence, def_priority"
+
+// Reads a queue's definition from VEXAMQ_QUEUE_COLUMNS, each value checked
+// against the range a definition can have.
+QueueInfo ReadQueueRow(const Stmt& q, const std::string& qmgr) {
+  QueueInfo info;
+  info.name = q.Text(0);
+  auto value = [&](int col, const char* what, std::int64_t lo, std::int64_t hi) {
+    if (!q.IsInteger(col) || q.Int(col) < lo || q.Int(col) > hi)
+      FailDamaged("queue '" + info.name + "' on queue manager '" + qmgr + "' is damaged: its " + what + " (" +
+                  q.Text(col) + ") is not a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return q.Int(col);
+  };
+  info.id = value(1, "id", 1, kMaxQueueId);
+  info.max_depth = static_cast<MQLONG>(value(2, "max depth", 1, admin::kMaxQueueDepth));
+  info.max_msg_length = static_cast<MQLONG>(value(3, "max message length", 0, MQ_MAX_MSG_LENGTH));
+  info.def_persistence = static_cast<MQLONG>(value(4, "default persistence", MQPER_NOT_PERSISTENT, MQPER_PERSISTENT));
+  info.def_priority = static_cast<MQLONG>(value(5, "default priority", 0, 9));
+  return info;
+}
+
+// Looks up a queue's checked definition.
+QueueInfo ReadQueue(SqliteDb& db, const std::string& qmgr, const std::string& queue) {
   RequireValidName(queue, MQRC_UNKNOWN_OBJECT_NAME, "queue");
-  Stmt q(db, "SELECT id FROM queues WHERE name = ?1");
+  Stmt q(db, "SELECT " VEXAMQ_QUEUE_COLUMNS " FROM queues WHERE name = ?1");
   q.Bind(1, queue);
   if (!q.Step())
     throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + queue + "' not found on queue manager '" + qmgr + "'");
-  return q.Int(0);
+  return ReadQueueRow(q, qmgr);
+}
+
+// Messages that could not be read, moved off their queues by the gets that
+// met them and kept as they were (same key, so the queue's key range holds
+// them too). Made by the first such get, so stores that never needed it are
+// as they always were.
+const char kCreateDamaged[] =
+    "CREATE TABLE IF NOT EXISTS damaged(id INTEGER PRIMARY KEY, persistent, backout_count, md, body,"
+    "  reason TEXT NOT NULL, set_aside INTEGER NOT NULL)";
+const char kSetAside[] =
+    "INSERT OR REPLACE INTO damaged(id, persistent, backout_count, md, body, reason, set_aside)"
+    " SELECT id, persistent, backout_count, md, body, ?2, ?3 FROM messages WHERE id = ?1";
+
+bool HasDamagedTable(SqliteDb& db) {
+  Stmt q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'damaged'");
+  return q.Step();
+}
+
+// How many of a queue's messages were set aside as damaged.
+std::int64_t DamagedCount(SqliteDb& db, std::int64_t queue_id) {
+  if (!HasDamagedTable(db)) return 0;
+  Stmt q(db, "SELECT count(*) FROM damaged WHERE id BETWEEN ?1 AND ?2");
+  q.Bind(1, HeadKey(queue_id)).Bind(2, TailKey(queue_id));
+  return q.Step() ? q.Int(0) : 0;
+}
+
+// The queue manager's most uncommitted messages per unit of work.
+std::int64_t ReadMaxUncommitted(SqliteDb& db, const std::string& qmgr) {
+  Stmt q(db, "SELECT value, typeof(value) = 'integer' FROM meta WHERE key = 'maxumsgs'");
+  if (!q.Step()) return admin::kDefaultMaxUncommitted;
+  const std::int64_t v = q.Int(0);
+  if (!q.Int(1) || v < 1 || v > kMaxUncommittedLimit)
+    throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, "queue manager '" + qmgr +
+                                                "' is unusable: its maximum of uncommitted messages is not a whole "
+                                                "number from 1 to 999999999");
+  return v;
 }
 
 // ------------------------------------------------------------- connection
@@ -361,16 +486,33 @@ class HeldFlusher {
 class LocalConnection final : public Connection {
  public:
   explicit LocalConnection(const std::string& name)
-      : name_(name), db_(OpenQueueManagerDb(name)), token_(RandomToken()) {
+      : name_(name),
+        path_(QueueManagerPath(name)),
+        db_(OpenQueueManagerDb(name)),
+        token_(RandomToken()),
+        pending_(db_->path().parent_path()),
+        max_uncommitted_(ReadMaxUncommitted(*db_, name)) {
+    struct stat st;
+    if (stat(path_.c_str(), &st) != 0)
+      throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name_ + "' does not exist");
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
     Tune();
+    KeepSpare(db_->path());
     db_->SetDurability(Durability::kNormal);
-    WriteTxn txn(*db_);
-    Stmt(*db_, "INSERT INTO owners(token, pid, start_time) VALUES (?1, ?2, ?3)")
-        .Bind(1, token_)
-        .Bind(2, getpid())
-        .Bind(3, ProcessStartTime(getpid()))
-        .Run();
-    txn.Commit();
+    WithRoom(*db_, [&] {
+      WriteTxn txn(*db_);
+      Stmt(*db_, "INSERT INTO owners(token, pid, start_time) VALUES (?1, ?2, ?3)")
+          .Bind(1, token_)
+          .Bind(2, getpid())
+          .Bind(3, ProcessStartTime(getpid()))
+          .Run();
+      txn.Commit();
+    });
+    // A delete checks the registered connections and removes the file under
+    // the write lock, so a registration it did not see lands in a removed file.
+    if (!StoreIsCurrent())
+      throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name_ + "' was deleted while connecting");
     RecoverDeadOwners();
     Flusher().Add(this);
   }
@@ -378,12 +520,15 @@ class LocalConnection final : public Connection {
   ~LocalConnection() override {
     Flusher().Remove(this);
     std::lock_guard lock(mu_);
-    try {
-      BackoutLocked();
-      db_->SetDurability(Durability::kNormal);
-      Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run();
-    } catch (...) {
-      // Whatever could not be undone here is recovered as a dead owner's work.
+    // A deleted queue manager's files are left as they are.
+    if (!gone_ && StoreIsCurrent()) {
+      try {
+        BackoutLocked();
+        db_->SetDurability(Durability::kNormal);
+        WithRoom(*db_, [&] { Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run(); });
+      } catch (...) {
+        // Whatever could not be undone here is recovered as a dead owner's work.
+      }
     }
     if (notify_fd_ >= 0) close(notify_fd_);
   }
@@ -392,35 +537,30 @@ class LocalConnection final : public Connection {
 
   QueueInfo OpenQueue(const std::string& name) override {
     std::lock_guard lock(mu_);
-    if (!IsValidName(name)) throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "invalid queue name '" + name + "'");
-    Stmt q(*db_, "SELECT id, max_depth, max_msg_length, def_persistence, def_priority FROM queues WHERE name = ?1");
-    q.Bind(1, name);
-    if (!q.Step())
-      throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + name + "' not found on queue manager '" + name_ + "'");
-    QueueInfo info;
-    info.name = name;
-    info.id = q.Int(0);
-    info.max_depth = static_cast<MQLONG>(q.Int(1));
-    info.max_msg_length = static_cast<MQLONG>(q.Int(2));
-    info.def_persistence = static_cast<MQLONG>(q.Int(3));
-    info.def_priority = static_cast<MQLONG>(q.Int(4));
-    return info;
+    RequireStore();
+    return ReadQueue(*db_, name_, name);
   }
 
   void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, bool syncpoint) override {
     std::lock_guard lock(mu_);
-    auto bytes = static_cast<const unsigned char*>(body);
+    RequireStore();
+    NoticeLostHeldTransaction();
     if (syncpoint) {
+      CheckUncommittedLimit();
       CheckRoomForPending(queue);
-      StoredMessage m;
-      m.queue_id = queue.id;
-      m.md = md;
-      m.body.assign(bytes, bytes + length);
-      pending_.push_back(std::move(m));
-      ++pending_per_queue_[queue.id];
+      pending_.Add(queue.id, md, body, length);
+      auto& p = pending_per_queue_[queue.id];
+      ++p.count;
+      p.priorities |= PriorityBit(md.Priority);
+      pending_persistent_ = pending_persistent_ || md.Persistence == MQPER_PERSISTENT;
       return;
     }
     PublishHeld();
+    WithLogRoom(*db_, [&] { PutNow(queue, md, body, length); });
+  }
+
+  // Stores one message outside a unit of work.
+  void PutNow(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length) {
     db_->SetDurability(md.Persistence == MQPER_PERSISTENT ? Durability::kFull : Durability::kNormal);
     WriteTxn txn(*db_);
     QueueCounters c;
@@ -442,6 +582,7 @@ class LocalConnection final : public Connection {
         c.removed = q.Int(0);
         c.floor_seq = q.Int(1);
         c.priorities = q.Int(2);
+        CheckCounters(c, queue.id);
         if (!q.IsNull(3)) last_of_priority = SeqOf(q.Int(3));
       }
       MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
@@ -451,13 +592,15 @@ class LocalConnection final : public Connection {
     StoredMessage m;
     m.id = MessageKey(queue.id, md.Priority, last + 1);
     m.md = md;
-    Insert(m, bytes, length, 0);
+    Insert(m, body, length, 0);
     txn.Commit();
     put_cache_ = {queue.id, DataVersionInTxn(), c, last + 1};
   }
 
   bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) override {
     std::lock_guard lock(mu_);
+    RequireStore();
+    NoticeLostHeldTransaction();
     using Clock = std::chrono::steady_clock;
     const bool forever = request.wait_ms < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : request.wait_ms);
@@ -476,6 +619,7 @@ class LocalConnection final : public Connection {
           slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                                       std::chrono::milliseconds(1));
         WaitForChange(static_cast<int>(slice.count()));
+        RequireStore();
         if (DataVersion() != version) break;
         if (Clock::now() - last_recovery > std::chrono::seconds(1)) {
           last_recovery = Clock::now();
@@ -487,12 +631,46 @@ class LocalConnection final : public Connection {
 
   void Commit() override {
     std::lock_guard lock(mu_);
+    RequireStore();
+    NoticeLostHeldTransaction();
     if (uow_broken_) {
       BackoutLocked();
       throw MqError(MQRC_BACKED_OUT, "unit of work backed out: its gets could not be kept");
     }
     if (!held_ && pending_.empty() && claimed_.empty()) return;
-    bool persistent = std::any_of(pending_.begin(), pending_.end(), [](auto& m) { return m.persistent(); }) ||
+    for (int attempt = 0;; ++attempt) {
+      try {
+        CommitOnce();
+        break;
+      } catch (const MqError& e) {
+        // Lack of space: once room is made, the unit of work is tried again
+        // as long as its held gets can all be taken again. Only a unit of
+        // work that adds no messages may have the spare.
+        bool again = e.reason() == MQRC_Q_SPACE_NOT_AVAILABLE && (attempt == 0 || pending_.empty());
+        if (again) {
+          DropHeldTransaction();
+          again = MakeRoom(*db_, attempt) && RetakeHeld();
+          if (!again) LoseHeldGets();
+        }
+        if (!again) {
+          BackoutLocked();
+          throw MqError(MQRC_BACKED_OUT, std::string("unit of work backed out: ") + e.what());
+        }
+      }
+    }
+    ClearUnitOfWork();
+  }
+
+  void Backout() override {
+    std::lock_guard lock(mu_);
+    RequireStore();
+    BackoutLocked();
+  }
+
+  // One attempt at Commit. On failure a held transaction is left as it was
+  // before (or gone, when SQLite had to roll it back).
+  void CommitOnce() {
+    bool persistent = pending_persistent_ ||
                       std::any_of(held_gets_.begin(), held_gets_.end(), [](auto& m) { return m.persistent(); }) ||
                       std::any_of(claimed_.begin(), claimed_.end(), [](auto& c) { return c.persistent; });
     try {
@@ -516,7 +694,7 @@ class LocalConnection final : public Connection {
         ++w.got;
         w.last_got = std::max(w.last_got, SeqOf(m.id));
       }
-      for (const auto& m : pending_) work[m.queue_id].priorities |= PriorityBit(m.md.Priority);
+      for (const auto& [queue_id, p] : pending_per_queue_) work[queue_id].priorities |= p.priorities;
       for (auto& [queue_id, w] : work) {
         if (w.got > 0) Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, w.got).Bind(3, w.last_got).Run();
         if (w.priorities == 0) continue;
@@ -525,28 +703,25 @@ class LocalConnection final : public Connection {
         MarkPriorities(*db_, queue_id, c, w.priorities);
         next_seq_[queue_id] = LastSeq(*db_, queue_id, c);
       }
-      for (auto& m : pending_) {
-        m.id = MessageKey(m.queue_id, m.md.Priority, ++next_seq_[m.queue_id]);
-        Insert(m, m.body.data(), m.body.size(), 0);
-      }
+      pending_.ForEach([&](std::int64_t queue_id, const MQMD& md, const unsigned char* body, std::size_t length) {
+        StoredMessage m;
+        m.queue_id = queue_id;
+        m.md = md;
+        m.id = MessageKey(queue_id, md.Priority, ++next_seq_[queue_id]);
+        Insert(m, body, length, 0);
+      });
       if (!claimed_.empty()) Stmt(*db_, kDropClaimed).Bind(1, token_).Run();
       if (held_) {
-        Stmt(*db_, "COMMIT").Run();
+        db_->Commit();
         EndHeld();
       } else {
         txn->Commit();
       }
-    } catch (const MqError& e) {
-      if (held_) sqlite3_exec(db_->handle(), "ROLLBACK TO uow_commit", nullptr, nullptr, nullptr);
-      BackoutLocked();
-      throw MqError(MQRC_BACKED_OUT, std::string("unit of work backed out: ") + e.what());
+    } catch (...) {
+      if (held_ && !sqlite3_get_autocommit(db_->handle()))
+        sqlite3_exec(db_->handle(), "ROLLBACK TO uow_commit", nullptr, nullptr, nullptr);
+      throw;
     }
-    ClearUnitOfWork();
-  }
-
-  void Backout() override {
-    std::lock_guard lock(mu_);
-    BackoutLocked();
   }
 
   bool InUnitOfWork() const override {
@@ -561,8 +736,8 @@ class LocalConnection final : public Connection {
     try {
       PublishHeld();
     } catch (...) {
-      // The gets are back on their queue; the next Commit reports the loss.
-      uow_broken_ = true;
+      // Gets it could not keep are back on their queue, and the unit of work
+      // is marked broken; the next Commit reports the loss.
     }
   }
 
@@ -588,7 +763,7 @@ class LocalConnection final : public Connection {
   // is read once per queue and unit of work and again only near the limit,
   // so a long unit of work does not pay a query per put.
   void CheckRoomForPending(const QueueInfo& queue) {
-    std::int64_t pending = pending_per_queue_[queue.id];
+    std::int64_t pending = pending_per_queue_[queue.id].count;
     auto known = known_depth_.find(queue.id);
     if (known != known_depth_.end() && known->second + pending < queue.max_depth) return;
     // Gets of the held transaction are gone from `messages` but still count.
@@ -615,23 +790,88 @@ class LocalConnection final : public Connection {
   }
 
   // Reads the next message for `request` inside the current transaction.
-  bool SelectNext(const QueueInfo& queue, const GetRequest& request, const BrowseCursor& cursor, bool bounded,
-                  StoredMessage& m) {
+  // What SelectNext found.
+  enum class Found { kNothing, kMessage, kDamaged };
+
+  // Reads the next message for `request` inside the current transaction. A
+  // row that cannot be used as it is comes back as kDamaged, with m.id set
+  // and `damage` saying what is wrong.
+  Found SelectNext(const QueueInfo& queue, const GetRequest& request, const BrowseCursor& cursor, bool bounded,
+                   StoredMessage& m, std::string& damage) {
     int variant = (request.match_msg_id ? 1 : 0) | (request.match_correl_id ? 2 : 0) | (bounded ? 4 : 0);
     Stmt q(*db_, kSelectNext[variant]);
     q.Bind(1, HeadKey(queue.id) + 1).Bind(6, TailKey(queue.id) - 1);
     if (request.match_msg_id) q.BindBlob(2, request.msg_id, sizeof request.msg_id);
     if (request.match_correl_id) q.BindBlob(3, request.correl_id, sizeof request.correl_id);
     if (bounded) q.Bind(4, cursor.a);
-    if (!q.Step()) return false;
+    if (!q.Step()) return Found::kNothing;
     m.id = q.Int(0);
     m.queue_id = queue.id;
+    const char* fault = nullptr;
+    if (!q.IsInteger(2) || q.Int(2) < 0 || q.Int(2) > std::numeric_limits<MQLONG>::max())
+      fault = "its backout count is out of range";
+    else
+      fault = UnpackDescriptor(q.Blob(3), q.Bytes(3), m.md);
+    if (fault) {
+      damage = fault;
+      return Found::kDamaged;
+    }
     m.backout_count = q.Int(2);
-    UnpackDescriptor(q.Blob(3), q.Bytes(3), m.md);
     m.md.Persistence = q.Int(1) ? MQPER_PERSISTENT : MQPER_NOT_PERSISTENT;
     auto body = static_cast<const unsigned char*>(q.Blob(4));
     m.body.assign(body, body + q.Bytes(4));
-    return true;
+    return Found::kMessage;
+  }
+
+  // Moves a message that cannot be read off its queue, counted as removed,
+  // so that the messages behind it stay reachable; the row is kept in
+  // `damaged` as it was, and errors.log says so. Runs in the caller's write
+  // transaction.
+  void SetAside(const QueueInfo& queue, std::int64_t id, const std::string& damage) {
+    db_->Exec(kCreateDamaged);
+    Stmt(*db_, kSetAside).Bind(1, id).Bind(2, damage).Bind(3, static_cast<std::int64_t>(std::time(nullptr))).Run();
+    Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, id).Run();
+    Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue.id)).Bind(2, 1).Bind(3, SeqOf(id)).Run();
+    WriteErrorLog(DamagedMessage(queue, id, damage) + "; set aside");
+  }
+
+  std::string DamagedMessage(const QueueInfo& queue, std::int64_t id, const std::string& damage) const {
+    return "message #" + std::to_string(SeqOf(id)) + " of queue '" + queue.name + "' on queue manager '" + name_ +
+           "' is damaged: " + damage;
+  }
+
+  // True while the queue manager's file is the one this connection opened.
+  // (While it is open here its inode cannot be reused, so a new queue manager
+  // of the same name never passes for it.)
+  bool StoreIsCurrent() const {
+    struct stat st;
+    if (stat(path_.c_str(), &st) != 0) return errno != ENOENT && errno != ENOTDIR;
+    return st.st_dev == dev_ && st.st_ino == ino_;
+  }
+
+  // Throws MQRC_CONNECTION_BROKEN once the queue manager was deleted under
+  // this connection: what it did from then on would go into a removed file.
+  // Its unit of work went with the queue manager.
+  void RequireStore() {
+    if (!gone_ && StoreIsCurrent()) return;
+    if (!gone_) {
+      gone_ = true;
+      if (held_) sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      EndHeld();
+      ClearUnitOfWork();
+    }
+    throw MqError(MQRC_CONNECTION_BROKEN, "queue manager '" + name_ + "' was deleted");
+  }
+
+  // Called when a get found nothing: throws MQRC_Q_DELETED when that is
+  // because the queue is gone (its counter row lives as long as it does), so
+  // that a waiting get answers as soon as the deletion is committed.
+  // Returns false (no message) otherwise.
+  bool RequireQueue(const QueueInfo& queue) {
+    Stmt q(*db_, "SELECT 1 FROM messages WHERE id = ?1");
+    q.Bind(1, HeadKey(queue.id));
+    if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+    return false;
   }
 
   static void Deliver(const StoredMessage& m, GetResult& result) {
@@ -653,14 +893,26 @@ class LocalConnection final : public Connection {
       // Browsing reads the committed state; a held transaction would show
       // this connection's own gets as gone, which is also right.
       const bool bounded = request.mode == GetMode::kBrowseNext && cursor.positioned;
-      if (!SelectNext(queue, request, cursor, bounded, m)) return false;
+      std::string damage;
+      const Found found = SelectNext(queue, request, cursor, bounded, m, damage);
+      if (found == Found::kNothing) return RequireQueue(queue);
+      // A damaged message is reported once; the cursor moves past it.
       cursor.positioned = true;
       cursor.a = m.id;
+      if (found == Found::kDamaged)
+        throw MqError(MQRC_OBJECT_DAMAGED, DamagedMessage(queue, m.id, damage) + "; the next get sets it aside");
       Deliver(std::move(m), result);
       return true;
     }
     if (request.syncpoint) return TryGetHeld(queue, request, result);
     PublishHeld();
+    return WithRoom(*db_, [&] { return RemoveNow(queue, request, cursor, result); });
+  }
+
+  // Removes the next message outside the held transaction: for good, or
+  // (persistent ones under MQGMO_SYNCPOINT_IF_PERSISTENT) as a claim.
+  bool RemoveNow(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) {
+    StoredMessage m;
     // A removal outside a unit of work commits with the message's own
     // durability, which SQLite fixes before the transaction starts: guess
     // from the previous get and start over once when the guess was wrong.
@@ -669,15 +921,23 @@ class LocalConnection final : public Connection {
     for (;;) {
       db_->SetDurability(want);
       WriteTxn txn(*db_);
-      if (!SelectNext(queue, request, cursor, false, m)) return false;
+      std::string damage;
+      const Found found = SelectNext(queue, request, cursor, false, m, damage);
+      if (found == Found::kNothing) return RequireQueue(queue);
+      if (found == Found::kDamaged) {
+        SetAside(queue, m.id, damage);
+        txn.Commit();
+        continue;
+      }
       Deliver(m, result);
       if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
-      if (if_persistent && m.persistent()) {
+      const bool claim = if_persistent && m.persistent();
+      if (claim) {
+        CheckUncommittedLimit();
         // Claiming is not the final removal, so it need not reach the disk now.
         Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
         Insert(m, m.body.data(), m.body.size(), token_);
         Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue.id)).Bind(2, 0).Bind(3, SeqOf(m.id)).Run();
-        claimed_.push_back({queue.id, true});
       } else {
         Durability need = m.persistent() ? Durability::kFull : Durability::kNormal;
         last_get_persistent_ = m.persistent();
@@ -689,6 +949,7 @@ class LocalConnection final : public Connection {
         Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue.id)).Bind(2, 1).Bind(3, SeqOf(m.id)).Run();
       }
       txn.Commit();
+      if (claim) claimed_.push_back({queue.id, true});
       result.removed = true;
       return true;
     }
@@ -701,6 +962,7 @@ class LocalConnection final : public Connection {
   // transaction is published (PublishHeld) as soon as the connection idles,
   // waits, does other work or has held it for kHeldMax.
   bool TryGetHeld(const QueueInfo& queue, const GetRequest& request, GetResult& result) {
+    CheckUncommittedLimit();
     auto now = std::chrono::steady_clock::now();
     if (held_ && now - held_since_ > kHeldMax) PublishHeld();
     if (!held_) {
@@ -715,13 +977,22 @@ class LocalConnection final : public Connection {
     last_use_ = now;
     StoredMessage m;
     BrowseCursor none;
-    if (!SelectNext(queue, request, none, false, m)) {
+    std::string damage;
+    Found found;
+    while ((found = SelectNext(queue, request, none, false, m, damage)) == Found::kDamaged)
+      SetAside(queue, m.id, damage);
+    if (found == Found::kNothing) {
       PublishHeld();
-      return false;
+      return RequireQueue(queue);
     }
     Deliver(m, result);
     if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
-    Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
+    try {
+      Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
+    } catch (const MqError&) {
+      NoticeLostHeldTransaction();
+      throw;
+    }
     held_gets_.push_back(std::move(m));
     result.removed = true;
     last_use_ = std::chrono::steady_clock::now();
@@ -730,25 +1001,36 @@ class LocalConnection final : public Connection {
 
   // Commits the held transaction with its gets turned into claims: the
   // deleted rows go to `claimed` under this connection's token, as they were.
+  // When that fails for lack of space, room is made and the gets are taken
+  // again; when they cannot be, they are back on their queues and the unit
+  // of work is marked broken, for Commit to report.
   void PublishHeld() {
-    if (!held_) return;
-    std::vector<ClaimedGet> marked;
-    try {
-      std::map<std::int64_t, std::int64_t> last_claimed;  // per queue
-      for (const auto& m : held_gets_) {
-        Insert(m, m.body.data(), m.body.size(), token_);
-        marked.push_back({m.queue_id, m.persistent()});
-        auto& last = last_claimed[m.queue_id];
-        last = std::max(last, SeqOf(m.id));
+    for (int attempt = 0; held_; ++attempt) {
+      try {
+        PublishHeldOnce();
+      } catch (const MqError& e) {
+        DropHeldTransaction();
+        bool again = e.reason() == MQRC_Q_SPACE_NOT_AVAILABLE && MakeRoom(*db_, attempt) && RetakeHeld();
+        if (!again) {
+          LoseHeldGets();
+          throw;
+        }
       }
-      for (auto [queue_id, last] : last_claimed)
-        Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, 0).Bind(3, last).Run();
-      Stmt(*db_, "COMMIT").Run();
-    } catch (...) {
-      sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-      EndHeld();
-      throw;
     }
+  }
+
+  void PublishHeldOnce() {
+    std::vector<ClaimedGet> marked;
+    std::map<std::int64_t, std::int64_t> last_claimed;  // per queue
+    for (const auto& m : held_gets_) {
+      Insert(m, m.body.data(), m.body.size(), token_);
+      marked.push_back({m.queue_id, m.persistent()});
+      auto& last = last_claimed[m.queue_id];
+      last = std::max(last, SeqOf(m.id));
+    }
+    for (auto [queue_id, last] : last_claimed)
+      Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, 0).Bind(3, last).Run();
+    db_->Commit();
     claimed_.insert(claimed_.end(), marked.begin(), marked.end());
     EndHeld();
   }
@@ -758,39 +1040,116 @@ class LocalConnection final : public Connection {
     held_gets_.clear();
   }
 
-  void ClearUnitOfWork() {
-    pending_.clear();
+  // Ends the held transaction without keeping its work: its gets are back on
+  // their queues as they were, and held_gets_ still lists them.
+  void DropHeldTransaction() {
+    if (!held_) return;
+    if (!sqlite3_get_autocommit(db_->handle())) sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    held_ = false;
+  }
+
+  // Takes the gets of a dropped held transaction again, in a new one. False
+  // (and nothing taken) when one of them has been taken by someone else
+  // meanwhile or the store refuses.
+  bool RetakeHeld() {
+    if (held_gets_.empty()) return true;
+    try {
+      db_->SetDurability(Durability::kFull);
+      Stmt(*db_, "BEGIN IMMEDIATE").Run();
+      held_ = true;
+      for (const auto& m : held_gets_) {
+        Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
+        if (sqlite3_changes(db_->handle()) != 1) {
+          DropHeldTransaction();
+          return false;
+        }
+      }
+    } catch (const MqError&) {
+      DropHeldTransaction();
+      return false;
+    }
+    held_since_ = last_use_ = std::chrono::steady_clock::now();
+    Flusher().Wake();
+    return true;
+  }
+
+  // A statement that fails for lack of space or memory may make SQLite roll
+  // the whole transaction back: then the held gets are back on their queues.
+  void NoticeLostHeldTransaction() {
+    if (!held_ || !sqlite3_get_autocommit(db_->handle())) return;
+    held_ = false;
+    LoseHeldGets();
+  }
+
+  // The gets of a dropped held transaction are back on their queues for
+  // good: the unit of work has lost them, and they still owe a backout count.
+  void LoseHeldGets() {
+    if (held_gets_.empty()) return;
+    for (const auto& m : held_gets_) returned_.push_back(m.id);
+    held_gets_.clear();
+    uow_broken_ = true;
+  }
+
+  void ClearPuts() {
+    pending_.Clear();
     pending_per_queue_.clear();
+    pending_persistent_ = false;
+  }
+
+  void ClearUnitOfWork() {
+    ClearPuts();
     known_depth_.clear();
     claimed_.clear();
+    returned_.clear();
     uow_broken_ = false;
   }
 
+  void CheckUncommittedLimit() const {
+    if (static_cast<std::int64_t>(pending_.size() + held_gets_.size() + claimed_.size()) >= max_uncommitted_)
+      throw MqError(MQRC_SYNCPOINT_LIMIT_REACHED, "the unit of work holds the " + std::to_string(max_uncommitted_) +
+                                                      " uncommitted messages queue manager '" + name_ + "' allows");
+  }
+
   void BackoutLocked() {
-    const bool had_gets = held_ || !claimed_.empty();
-    pending_.clear();
-    if (had_gets) {
-      std::optional<WriteTxn> txn;
-      if (!held_) {
-        db_->SetDurability(Durability::kNormal);
-        txn.emplace(*db_);
-      }
-      // Held gets return inside the same transaction that removed them, so
-      // no other getter can slip in between.
-      for (auto& m : held_gets_) {
-        ++m.backout_count;
-        Insert(m, m.body.data(), m.body.size(), 0);
-      }
-      Stmt(*db_, kReturnClaimed).Bind(1, token_).Run();
-      Stmt(*db_, kDropClaimed).Bind(1, token_).Run();
-      if (held_) {
-        Stmt(*db_, "COMMIT").Run();
+    ClearPuts();
+    NoticeLostHeldTransaction();
+    if (held_) {
+      try {
+        // Held gets return inside the same transaction that removed them, so
+        // no other getter can slip in between.
+        for (auto& m : held_gets_) {
+          ++m.backout_count;
+          Insert(m, m.body.data(), m.body.size(), 0);
+        }
+        ReturnGets();
+        db_->Commit();
         EndHeld();
-      } else {
-        txn->Commit();
+        ClearUnitOfWork();
+        return;
+      } catch (const MqError&) {
+        DropHeldTransaction();
+        LoseHeldGets();
       }
     }
+    if (!claimed_.empty() || !returned_.empty()) {
+      db_->SetDurability(Durability::kNormal);
+      WithRoom(*db_, [&] {
+        WriteTxn txn(*db_);
+        ReturnGets();
+        txn.Commit();
+      });
+    }
     ClearUnitOfWork();
+  }
+
+  // Gives the claimed gets back to their queues and raises the backout count
+  // of those a rollback has already put back.
+  void ReturnGets() {
+    for (std::int64_t id : returned_)
+      Stmt(*db_, "UPDATE messages SET backout_count = backout_count + 1 WHERE id = ?1").Bind(1, id).Run();
+    if (claimed_.empty()) return;
+    Stmt(*db_, kReturnClaimed).Bind(1, token_).Run();
+    Stmt(*db_, kDropClaimed).Bind(1, token_).Run();
   }
 
   // The pager's change counter: moves on every commit by any connection.
@@ -812,7 +1171,8 @@ class LocalConnection final : public Connection {
     if (notify_fd_ < 0 && !notify_failed_) {
       notify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
       std::string wal = std::string(sqlite3_db_filename(db_->handle(), "main")) + "-wal";
-      if (notify_fd_ < 0 || inotify_add_watch(notify_fd_, wal.c_str(), IN_MODIFY) < 0) {
+      // IN_ATTRIB: removing the log (with its queue manager) changes its link count.
+      if (notify_fd_ < 0 || inotify_add_watch(notify_fd_, wal.c_str(), IN_MODIFY | IN_ATTRIB) < 0) {
         if (notify_fd_ >= 0) close(notify_fd_);
         notify_fd_ = -1;
         notify_failed_ = true;
@@ -844,22 +1204,34 @@ class LocalConnection final : public Connection {
     }
     if (dead.empty()) return false;
     db_->SetDurability(Durability::kNormal);
-    WriteTxn txn(*db_);
-    for (std::int64_t token : dead) {
-      Stmt(*db_, kReturnClaimed).Bind(1, token).Run();
-      Stmt(*db_, kDropClaimed).Bind(1, token).Run();
-      Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token).Run();
-    }
-    txn.Commit();
+    WithRoom(*db_, [&] {
+      WriteTxn txn(*db_);
+      for (std::int64_t token : dead) {
+        Stmt(*db_, kReturnClaimed).Bind(1, token).Run();
+        Stmt(*db_, kDropClaimed).Bind(1, token).Run();
+        Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token).Run();
+      }
+      txn.Commit();
+    });
     return true;
   }
 
   mutable std::mutex mu_;  // the caller's thread and the flusher
   std::string name_;
+  std::filesystem::path path_;
+  dev_t dev_ = 0;  // identity of the file opened
+  ino_t ino_ = 0;
+  bool gone_ = false;  // the queue manager was deleted under this connection
   std::unique_ptr<SqliteDb> db_;
   std::int64_t token_;
-  std::vector<StoredMessage> pending_;  // puts of the unit of work
-  std::map<std::int64_t, std::int64_t> pending_per_queue_;
+  UncommittedPuts pending_;  // puts of the unit of work
+  struct PendingOnQueue {
+    std::int64_t count = 0;
+    std::int64_t priorities = 0;  // bit p: a put of priority p
+  };
+  std::map<std::int64_t, PendingOnQueue> pending_per_queue_;
+  bool pending_persistent_ = false;
+  const std::int64_t max_uncommitted_;                // puts and gets of one unit of work
   std::map<std::int64_t, std::int64_t> known_depth_;  // committed depth seen this unit of work
   std::map<std::int64_t, std::int64_t> next_seq_;
   // What a put outside syncpoint left behind, valid while the database's
@@ -873,6 +1245,7 @@ class LocalConnection final : public Connection {
   } put_cache_;
   std::vector<ClaimedGet> claimed_;       // gets published as claims
   std::vector<StoredMessage> held_gets_;  // gets deleted in the held transaction
+  std::vector<std::int64_t> returned_;    // gets a rollback gave back that still owe a backout count
   std::atomic<bool> held_ = false;        // also read by the flusher
   bool uow_broken_ = false;
   std::chrono::steady_clock::time_point held_since_, last_use_;
@@ -943,27 +1316,35 @@ class LocalBackendImpl final : public Backend {
 
 // ---------------------------------------------------------------- shared
 
-std::unique_ptr<SqliteDb> OpenQueueManagerDb(const std::string& name) {
+std::unique_ptr<SqliteDb> OpenQueueManagerDb(const std::string& name, bool read_only) {
   RequireValidName(name, MQRC_Q_MGR_NAME_ERROR, "queue manager");
   auto path = QueueManagerPath(name);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    HomeExists();
     throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name + "' does not exist");
-  auto db = std::make_unique<SqliteDb>(path, false);
-  try {
-    Stmt app(*db, "PRAGMA application_id");
-    std::int64_t app_id = app.Step() ? app.Int(0) : 0;
-    Stmt ver(*db, "PRAGMA user_version");
-    std::int64_t version = ver.Step() ? ver.Int(0) : 0;
-    if (app_id != kApplicationId)
-      throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, path.string() + " is not a queue manager database");
-    if (version != kFormatVersion)
-      throw MqError(MQRC_Q_MGR_NOT_AVAILABLE,
-                    path.string() + " has unsupported format version " + std::to_string(version));
-  } catch (const MqError& e) {
-    throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, "queue manager '" + name + "' is unusable: " + e.what());
   }
-  return db;
+  for (;;) {
+    std::unique_ptr<SqliteDb> db;
+    try {
+      db = std::make_unique<SqliteDb>(path, read_only ? OpenMode::kRead : OpenMode::kWrite);
+      Stmt app(*db, "PRAGMA application_id");
+      std::int64_t app_id = app.Step() ? app.Int(0) : 0;
+      Stmt ver(*db, "PRAGMA user_version");
+      std::int64_t version = ver.Step() ? ver.Int(0) : 0;
+      if (app_id != kApplicationId)
+        throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, path.string() + " is not a queue manager database");
+      if (version != kFormatVersion)
+        throw MqError(MQRC_Q_MGR_NOT_AVAILABLE,
+                      path.string() + " has unsupported format version " + std::to_string(version));
+    } catch (const MqError& e) {
+      // On a full disk even the log's shared index may find no room: the
+      // spare gives way.
+      if (e.reason() == MQRC_Q_SPACE_NOT_AVAILABLE && ReleaseSpare(path)) continue;
+      throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, "queue manager '" + name + "' is unusable: " + e.what());
+    }
+    return db;
+  }
 }
 
 std::string ResolveQueueManagerName(const std::string& name) {
@@ -985,8 +1366,10 @@ Backend& LocalBackend() {
 
 namespace admin {
 
-void CreateQueueManager(const std::string& name, bool make_default) {
+void CreateQueueManager(const std::string& name, bool make_default, std::int64_t max_uncommitted) {
   RequireValidName(name, MQRC_Q_MGR_NAME_ERROR, "queue manager");
+  if (max_uncommitted < 1 || max_uncommitted > kMaxUncommittedLimit)
+    throw std::invalid_argument("the maximum of uncommitted messages must be a number from 1 to 999999999");
   std::error_code ec;
   std::filesystem::create_directories(HomeDir(), ec);
   if (ec) throw MqError(MQRC_RESOURCE_PROBLEM, "cannot create " + HomeDir().string() + ": " + ec.message());
@@ -1005,6 +1388,7 @@ void CreateQueueManager(const std::string& name, bool make_default) {
     db.Exec(kSchema);
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('name', ?1)").Bind(1, name).Run();
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('ccsid', 1208)").Run();
+    Stmt(db, "INSERT INTO meta(key, value) VALUES ('maxumsgs', ?1)").Bind(1, max_uncommitted).Run();
     db.Exec("PRAGMA application_id=1448627537");  // kApplicationId
     db.Exec("PRAGMA user_version=5");             // kFormatVersion
     db.Exec("COMMIT");
@@ -1019,17 +1403,52 @@ void CreateQueueManager(const std::string& name, bool make_default) {
     if (err == EEXIST) throw MqError(MQRC_OBJECT_ALREADY_EXISTS, "queue manager '" + name + "' already exists");
     throw MqError(MQRC_RESOURCE_PROBLEM, "cannot create " + path.string() + ": " + std::strerror(err));
   }
+  KeepSpare(path);
   std::string current = DefaultQueueManager();
   if (make_default || current.empty()) WriteDefault(name);
 }
 
-void DeleteQueueManager(const std::string& name) {
+void DeleteQueueManager(const std::string& name, bool force) {
   RequireValidName(name, MQRC_Q_MGR_NAME_ERROR, "queue manager");
   auto path = QueueManagerPath(name);
   std::error_code ec;
+  // The registered connections are checked and the files removed under the
+  // write lock, so a connection registering meanwhile is either seen here or
+  // finds its file gone (LocalConnection's constructor).
+  std::unique_ptr<SqliteDb> db;
+  std::optional<WriteTxn> txn;
+  if (!force) {
+    try {
+      db = OpenQueueManagerDb(name);
+    } catch (const MqError& e) {
+      // A store that cannot be opened cannot have connections either.
+      if (e.reason() != MQRC_Q_MGR_NOT_AVAILABLE) throw;
+    }
+  }
+  if (db) {
+    KeepFilesOnClose(*db);
+    try {
+      txn.emplace(*db);
+    } catch (const MqError&) {
+      // A store that cannot be written (read-only) takes no new connections;
+      // the ones registered are still read below.
+    }
+    std::set<std::int64_t> pids;
+    Stmt q(*db, "SELECT pid, start_time FROM owners");
+    while (q.Step()) {
+      const std::int64_t pid = q.Int(0);
+      if (pid > 0 && pid <= INT32_MAX && ProcessAlive(static_cast<pid_t>(pid), q.Int(1))) pids.insert(pid);
+    }
+    if (!pids.empty()) {
+      std::string list;
+      for (std::int64_t pid : pids) list += (list.empty() ? "" : ", ") + std::to_string(pid);
+      throw MqError(MQRC_OBJECT_IN_USE, "queue manager '" + name + "' is in use by " +
+                                            (pids.size() == 1 ? "process " : "processes ") + list);
+    }
+  }
   if (!std::filesystem::remove(path, ec))
     throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name + "' does not exist");
-  for (const char* suffix : {"-wal", "-shm"}) {
+  for (const char* suffix : {"-wal", "-shm", "-spare"}) {
     auto side = path;
     side += suffix;
     std::filesystem::remove(side, ec);
@@ -1050,11 +1469,14 @@ std::string DefaultQueueManager() {
 std::vector<QueueManagerEntry> ListQueueManagers() {
   std::vector<QueueManagerEntry> out;
   std::error_code ec;
+  if (!HomeExists()) return out;
   std::string def = DefaultQueueManager();
-  for (const auto& entry : std::filesystem::directory_iterator(HomeDir(), ec)) {
-    std::string name = QueueManagerNameFromFile(entry.path().filename().string());
+  std::filesystem::directory_iterator it(HomeDir(), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string name = QueueManagerNameFromFile(it->path().filename().string());
     if (!name.empty()) out.push_back({name, name == def});
   }
+  if (ec) throw MqError(MQRC_RESOURCE_PROBLEM, "cannot list " + HomeDir().string() + ": " + ec.message());
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   return out;
 }
@@ -1090,52 +1512,72 @@ void DefineQueue(const std::string& qmgr, const QueueInfo& attrs) {
 
 void DeleteQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
-  WriteTxn txn(*db);
-  std::int64_t id = QueueIdOf(*db, qmgr, queue);
-  Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
-  Stmt(*db, "DELETE FROM claimed WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
-  Stmt(*db, "DELETE FROM queues WHERE id = ?1").Bind(1, id).Run();
-  txn.Commit();
+  WithRoom(*db, [&] {
+    WriteTxn txn(*db);
+    RequireValidName(queue, MQRC_UNKNOWN_OBJECT_NAME, "queue");
+    // Only the id is read: a queue whose definition is damaged can be deleted.
+    std::int64_t id = 0;
+    {
+      Stmt q(*db, "SELECT id FROM queues WHERE name = ?1");
+      q.Bind(1, queue);
+      if (!q.Step())
+        throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + queue + "' not found on queue manager '" + qmgr + "'");
+      if (q.IsInteger(0)) id = q.Int(0);
+    }
+    // An id out of range has no key range, so no messages either.
+    if (id >= 1 && id <= kMaxQueueId) {
+      Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+      Stmt(*db, "DELETE FROM claimed WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+      if (HasDamagedTable(*db))
+        Stmt(*db, "DELETE FROM damaged WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+    }
+    Stmt(*db, "DELETE FROM queues WHERE name = ?1").Bind(1, queue).Run();
+    txn.Commit();
+  });
 }
 
 std::vector<QueueEntry> ListQueues(const std::string& qmgr) {
-  auto db = OpenQueueManagerDb(qmgr);
-  Stmt q(*db,
-         "SELECT name, id, max_depth, max_msg_length, def_persistence, def_priority"
-         " FROM queues ORDER BY name");
+  auto db = OpenQueueManagerDb(qmgr, true);
+  Stmt q(*db, "SELECT " VEXAMQ_QUEUE_COLUMNS " FROM queues ORDER BY name");
   std::vector<QueueEntry> out;
   while (q.Step()) {
     QueueEntry e;
-    e.info.name = q.Text(0);
-    e.info.id = q.Int(1);
-    e.info.max_depth = static_cast<MQLONG>(q.Int(2));
-    e.info.max_msg_length = static_cast<MQLONG>(q.Int(3));
-    e.info.def_persistence = static_cast<MQLONG>(q.Int(4));
-    e.info.def_priority = static_cast<MQLONG>(q.Int(5));
+    e.info = ReadQueueRow(q, qmgr);
     e.depth = ReadDepth(*db, e.info.id);
+    e.damaged = DamagedCount(*db, e.info.id);
     out.push_back(std::move(e));
   }
   return out;
 }
 
 std::int64_t QueueDepth(const std::string& qmgr, const std::string& queue) {
-  auto db = OpenQueueManagerDb(qmgr);
-  std::int64_t id = QueueIdOf(*db, qmgr, queue);
+  auto db = OpenQueueManagerDb(qmgr, true);
+  std::int64_t id = ReadQueue(*db, qmgr, queue).id;
   return std::max<std::int64_t>(ReadDepth(*db, id), 0);
 }
 
 std::int64_t ClearQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
-  WriteTxn txn(*db);
-  std::int64_t id = QueueIdOf(*db, qmgr, queue);
-  QueueCounters c;
-  if (!ReadCounters(*db, id, c)) throw MqError(MQRC_OBJECT_DAMAGED, "queue '" + queue + "' has no counter row");
-  const std::int64_t last = LastSeq(*db, id, c);
-  Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id) + 1).Bind(2, TailKey(id) - 1).Run();
-  std::int64_t n = sqlite3_changes(db->handle());
-  Stmt(*db, kAddRemoved).Bind(1, HeadKey(id)).Bind(2, n).Bind(3, last).Run();
-  txn.Commit();
-  return n;
+  return WithRoom(*db, [&] {
+    WriteTxn txn(*db);
+    std::int64_t id = ReadQueue(*db, qmgr, queue).id;
+    QueueCounters c;
+    if (!ReadCounters(*db, id, c))
+      FailDamaged("queue '" + queue + "' on queue manager '" + qmgr + "' is damaged: no counters");
+    const std::int64_t last = LastSeq(*db, id, c);
+    Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2")
+        .Bind(1, HeadKey(id) + 1)
+        .Bind(2, TailKey(id) - 1)
+        .Run();
+    std::int64_t n = sqlite3_changes(db->handle());
+    Stmt(*db, kAddRemoved).Bind(1, HeadKey(id)).Bind(2, n).Bind(3, last).Run();
+    // What was set aside as damaged goes too (it is not counted: it left the
+    // queue when it was set aside).
+    if (HasDamagedTable(*db))
+      Stmt(*db, "DELETE FROM damaged WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+    txn.Commit();
+    return n;
+  });
 }
 
 }  // namespace admin

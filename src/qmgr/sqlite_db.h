@@ -12,21 +12,31 @@
 
 namespace vexamq {
 
+// How long a connection waits for another to release a lock.
+inline constexpr int kBusyTimeoutMs = 60000;
+
 // Durability of the next commits: kNormal survives the process's end, kFull is
 // on disk when the commit returns. There is deliberately no "off": a checkpoint
 // run without syncing could lose earlier fully synced commits.
 enum class Durability { kNormal, kFull };
 
+// How a database is opened: to write (`kCreate` also makes a new file), or
+// only to read, which never writes the database, its log or its folder.
+enum class OpenMode { kWrite, kCreate, kRead };
+
 class SqliteDb {
  public:
   // Opens the database at `path`; `create` allows a new file. Throws MqError
   // MQRC_Q_MGR_NOT_AVAILABLE when the file cannot be opened.
-  SqliteDb(const std::filesystem::path& path, bool create);
+  SqliteDb(const std::filesystem::path& path, bool create)
+      : SqliteDb(path, create ? OpenMode::kCreate : OpenMode::kWrite) {}
+  SqliteDb(const std::filesystem::path& path, OpenMode mode);
   ~SqliteDb();
   SqliteDb(const SqliteDb&) = delete;
   SqliteDb& operator=(const SqliteDb&) = delete;
 
   sqlite3* handle() const { return db_; }
+  const std::filesystem::path& path() const { return path_; }
 
   // Returns the cached prepared statement for `sql`, preparing it on first use.
   sqlite3_stmt* Prepare(const char* sql);
@@ -37,11 +47,27 @@ class SqliteDb {
   // Sets the durability of the following commits (a no-op when unchanged).
   void SetDurability(Durability d);
 
+  // Commits the open transaction, first reserving in the database file the
+  // room its growth will take when the log is checkpointed; throws
+  // MQRC_Q_SPACE_NOT_AVAILABLE (the transaction still open) when the disk
+  // has not that room.
+  void Commit();
+
   // Throws the MqError matching SQLite result `rc`, naming `what` failed.
   [[noreturn]] void Fail(int rc, std::string_view what) const;
 
  private:
+  void ReserveRoom();
+  // Opens `name` (a path, or a URI with SQLITE_OPEN_URI in `flags`).
+  void Open(const std::filesystem::path& path, const std::string& name, int flags);
+  // Makes a read-only connection usable where SQLite cannot share its
+  // write-ahead log index, as in a folder this process may not write.
+  void PrepareForReading(const std::filesystem::path& path);
+
   sqlite3* db_ = nullptr;
+  std::filesystem::path path_;
+  std::int64_t page_size_ = 0;
+  std::int64_t reserved_bytes_ = 0;  // the database file holds at least this much
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
   Durability durability_ = Durability::kFull;
   bool durability_known_ = false;
@@ -73,6 +99,8 @@ class Stmt {
 
   std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
   bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+  // True when the column holds an integer (ask before reading it as another type).
+  bool IsInteger(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_INTEGER; }
   std::string Text(int col) const;
   const void* Blob(int col) const { return sqlite3_column_blob(stmt_, col); }
   std::size_t Bytes(int col) const { return static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)); }

@@ -3,6 +3,7 @@
 // which steps may take it.
 #include "run/reader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -102,6 +103,12 @@ int ReadScript(int runMode) {
       --size;
     }
     DispatchRecord(std::string_view(line, size), runMode);
+  }
+  // The reading stops at the end of the script or where it could not go on;
+  // a script read only in part must never pass for a shorter one.
+  if (std::ferror(run.input) || !std::feof(run.input)) {
+    const int cause = errno;
+    FailRun(runMode, Level::Always, "\nThe script could not be read: %s\n\n", std::strerror(cause));
   }
   return runMode;
 }

@@ -3,6 +3,8 @@
 // cursors, matching, units of work seen from a second connection, waiting;
 // and, through a backend that fails chosen calls, what a failed put, get or
 // commit leaves behind.
+#include <sqlite3.h>
+
 #include <chrono>
 #include <functional>
 #include <ostream>
@@ -19,6 +21,9 @@ namespace {
 struct BackendCase {
   const char* name;
   std::function<Backend&()> backend;
+  // Damages the stored descriptor of queue manager QM1's message with this
+  // id, as a fault of the storage would.
+  std::function<void(const MQBYTE24& msg_id)> damage;
   FaultyBackend* faults = nullptr;  // set when the backend can fail calls on demand
 };
 
@@ -348,6 +353,105 @@ TEST_P(BackendContract, DepthLimitCountsEveryPriorityAndUnfinishedGets) {
   EXPECT_EQ(Take(*c, q), "p1");
 }
 
+// A unit of work holds at most the queue manager's maximum of uncommitted
+// messages, puts and gets together; the call past it is refused and the unit
+// of work carries on as it was.
+TEST_P(BackendContract, UnitOfWorkStopsAtTheMostUncommittedMessages) {
+  auto refused = [](auto&& call) {
+    try {
+      call();
+      return false;
+    } catch (const MqError& e) {
+      EXPECT_EQ(e.reason(), MQRC_SYNCPOINT_LIMIT_REACHED);
+      return true;
+    }
+  };
+  GetRequest under;
+  under.syncpoint = true;
+  GetRequest if_persistent;
+  if_persistent.syncpoint_if_persistent = true;
+
+  admin::CreateQueueManager("QM3", false, 3);
+  QueueInfo q3;
+  q3.name = "Q";
+  admin::DefineQueue("QM3", q3);
+  auto c = GetParam().backend().Connect("QM3");
+  auto other = GetParam().backend().Connect("QM3");
+  QueueInfo q = c->OpenQueue("Q");
+  PutText(*c, q, "kept", Md(0, 0, MQPER_PERSISTENT));
+  PutText(*c, q, "u1", Md(0), true);
+  EXPECT_EQ(Take(*c, q, under), "kept");
+  PutText(*c, q, "u2", Md(0), true);
+  EXPECT_TRUE(refused([&] { PutText(*c, q, "u3", Md(0), true); }));
+  EXPECT_TRUE(refused([&] { Take(*c, q, under); }));
+  PutText(*c, q, "outside", Md(0, 0, MQPER_PERSISTENT));  // outside the unit of work: not counted
+  EXPECT_TRUE(refused([&] { Take(*c, q, if_persistent); }));
+  c->Commit();
+  QueueInfo oq = other->OpenQueue("Q");
+  std::string order;
+  for (std::string s; !(s = Take(*other, oq)).empty();) order += s + " ";
+  EXPECT_EQ(order, "outside u1 u2 ");
+  for (const char* text : {"b1", "b2", "b3"}) PutText(*c, q, text, Md(0), true);
+  EXPECT_TRUE(refused([&] { PutText(*c, q, "b4", Md(0), true); }));
+  c->Backout();
+  EXPECT_EQ(Take(*other, oq), "");
+
+  // Without a maximum of its own a queue manager allows 10000.
+  auto d = Conn();
+  QueueInfo q1 = d->OpenQueue("Q1");
+  for (int i = 0; i < 10000; ++i) PutText(*d, q1, "x", Md(0), true);
+  EXPECT_TRUE(refused([&] { PutText(*d, q1, "x", Md(0), true); }));
+  d->Backout();
+  EXPECT_EQ(Depth("Q1"), 0);
+}
+
+// Puts under syncpoint of every size: many small ones wait in memory, large
+// ones past it in a file, in between the two. Commit stores them in order,
+// byte for byte; backout leaves nothing.
+TEST_P(BackendContract, LargeUnitsOfWorkCommitInOrderOrBackOutWhole) {
+  auto c = Conn();
+  auto other = Conn();
+  QueueInfo q1 = c->OpenQueue("Q1");
+  QueueInfo q2 = c->OpenQueue("Q2");
+  auto body = [](int i) {
+    std::size_t size = i % 5 == 0 ? (std::size_t{3} << 20) + i : 200 + i;  // some larger than what memory holds
+    std::string b(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) b[k] = static_cast<char>(k * 31 + i);
+    return b;
+  };
+  constexpr int kCount = 40;
+  for (int i = 0; i < kCount; ++i)
+    PutText(*c, i % 2 ? q2 : q1, body(i), Md(i % 3 == 0 ? 7 : 2, 0, i % 4 ? MQPER_NOT_PERSISTENT : MQPER_PERSISTENT),
+            true);
+  EXPECT_EQ(Depth("Q1"), 0);
+  EXPECT_EQ(Depth("Q2"), 0);
+  c->Commit();
+  QueueInfo oq1 = other->OpenQueue("Q1");
+  QueueInfo oq2 = other->OpenQueue("Q2");
+  GetRequest big;
+  big.buffer_length = 4 << 20;
+  for (const QueueInfo& oq : {oq1, oq2}) {
+    std::vector<int> want;  // priority 7 first, then 2, each in put order
+    for (MQLONG prio : {7, 2})
+      for (int i = 0; i < kCount; ++i)
+        if ((oq.name == "Q2") == (i % 2 == 1) && (i % 3 == 0 ? 7 : 2) == prio) want.push_back(i);
+    for (int i : want) {
+      MQMD md;
+      ASSERT_EQ(Take(*other, oq, big, &md), body(i)) << oq.name << " message " << i;
+      EXPECT_EQ(md.Persistence, i % 4 ? MQPER_NOT_PERSISTENT : MQPER_PERSISTENT) << i;
+    }
+    EXPECT_EQ(Take(*other, oq, big), "") << oq.name;
+  }
+  for (int i = 0; i < 12; ++i) PutText(*c, q1, body(i), Md(0), true);
+  c->Backout();
+  EXPECT_FALSE(c->InUnitOfWork());
+  EXPECT_EQ(Take(*other, oq1, big), "");
+  // The connection goes on with a fresh unit of work.
+  PutText(*c, q1, body(1), Md(0), true);
+  c->Commit();
+  EXPECT_EQ(Take(*other, oq1, big), body(1));
+}
+
 TEST_P(BackendContract, WaitingGetWakesWhenAnotherConnectionPuts) {
   auto waiter = Conn();
   QueueInfo q = waiter->OpenQueue("Q1");
@@ -360,6 +464,102 @@ TEST_P(BackendContract, WaitingGetWakesWhenAnotherConnectionPuts) {
   req.wait_ms = 30000;  // only a bound against hanging
   EXPECT_EQ(Take(*waiter, q, req), "wake");
   putter.join();
+}
+
+// A get on a deleted queue answers 2052 like a put: at once without a wait,
+// and as soon as the queue goes while it waits (the interval here is only a
+// bound; without the notice the get would run it out and find nothing).
+TEST_P(BackendContract, GetOnADeletedQueueAnswersQueueDeleted) {
+  struct Case {
+    const char* label;
+    bool syncpoint;
+    GetMode mode;
+    MQLONG wait_ms;
+  } cases[] = {
+      {"waiting get", false, GetMode::kRemove, 20000},
+      {"waiting get under syncpoint", true, GetMode::kRemove, 20000},
+      {"get without wait", false, GetMode::kRemove, 0},
+      {"browse", false, GetMode::kBrowseFirst, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    QueueInfo gone;
+    gone.name = "GOING";
+    admin::DefineQueue("QM1", gone);
+    auto c = Conn();
+    QueueInfo q = c->OpenQueue("GOING");
+    auto other = Conn();
+    QueueInfo q1 = other->OpenQueue("Q1");
+    PutText(*other, q1, "elsewhere", Md(0));
+    GetRequest req;
+    req.syncpoint = k.syncpoint;
+    req.mode = k.mode;
+    req.wait_ms = k.wait_ms;
+    req.buffer_length = 100;
+    std::thread deleter([&] {
+      if (k.wait_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      admin::DeleteQueue("QM1", "GOING");
+    });
+    if (k.wait_ms == 0) deleter.join();
+    BrowseCursor cursor;
+    GetResult result;
+    try {
+      EXPECT_FALSE(c->Get(q, req, cursor, result)) << "got a message from a deleted queue";
+      ADD_FAILURE() << "the get did not notice that its queue was deleted";
+    } catch (const MqError& e) {
+      EXPECT_EQ(e.reason(), MQRC_Q_DELETED);
+    }
+    if (deleter.joinable()) deleter.join();
+    // The connection works on with the queues that are left.
+    EXPECT_EQ(Take(*c, c->OpenQueue("Q1")), "elsewhere");
+  }
+}
+
+// A message the store can no longer read does not block its queue: a get
+// sets it aside and goes on to the next one (under syncpoint too, where a
+// backout does not bring it back); a browse reports it once (2101) and moves
+// on.
+TEST_P(BackendContract, DamagedMessageIsSetAsideByGetsAndSkippedByBrowse) {
+  for (bool syncpoint : {false, true}) {
+    SCOPED_TRACE(syncpoint ? "under syncpoint" : "outside syncpoint");
+    admin::ClearQueue("QM1", "Q1");
+    auto c = Conn();
+    QueueInfo q = c->OpenQueue("Q1");
+    MQMD bad = Md(0);
+    PutText(*c, q, "before", Md(0));
+    PutText(*c, q, "bad", bad);
+    PutText(*c, q, "after", Md(0));
+    GetParam().damage(bad.MsgId);
+
+    GetRequest browse;
+    browse.mode = GetMode::kBrowseNext;
+    browse.buffer_length = 100;
+    BrowseCursor cursor;
+    std::string seen;
+    for (int i = 0; i < 5; ++i) {
+      GetResult r;
+      try {
+        if (!c->Get(q, browse, cursor, r)) break;
+        seen += std::string(r.body.begin(), r.body.end()) + " ";
+      } catch (const MqError& e) {
+        seen += "<" + std::to_string(e.reason()) + "> ";
+      }
+    }
+    EXPECT_EQ(seen, "before <2101> after ");
+
+    GetRequest get;
+    get.syncpoint = syncpoint;
+    EXPECT_EQ(Take(*c, q, get), "before");
+    EXPECT_EQ(Take(*c, q, get), "after");
+    EXPECT_EQ(Take(*c, q, get), "");
+    if (syncpoint) {
+      c->Backout();
+      EXPECT_EQ(Take(*c, q), "before");
+      EXPECT_EQ(Take(*c, q), "after");
+      EXPECT_EQ(Take(*c, q), "");
+    }
+    EXPECT_EQ(Depth("Q1"), 0) << "the damaged message is off the queue";
+  }
 }
 
 // Failures a healthy store seldom gives, injected at chosen points of a unit
@@ -460,8 +660,24 @@ TEST_P(InjectedFailures, FailedCommitBacksOutEveryPartOfTheUnitOfWork) {
   EXPECT_EQ(Take(*other, oq1), "again");
 }
 
-const BackendCase kLocal{"local", [] { return std::ref(LocalBackend()); }};
-const BackendCase kFaultyLocal{"faulty_local", [] { return std::ref<Backend>(FaultyLocal()); }, &FaultyLocal()};
+// The local store keeps descriptors in a packed form; one byte is too short.
+void DamageLocalMessage(const MQBYTE24& msg_id) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QueueManagerPath("QM1").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE messages SET md = x'00' WHERE substr(md, 49, 24) = ?1", -1, &stmt, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_blob(stmt, 1, msg_id, sizeof(MQBYTE24), SQLITE_STATIC);
+  EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+const BackendCase kLocal{"local", [] { return std::ref(LocalBackend()); }, DamageLocalMessage};
+const BackendCase kFaultyLocal{"faulty_local", [] { return std::ref<Backend>(FaultyLocal()); }, DamageLocalMessage,
+                               &FaultyLocal()};
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContract, ::testing::Values(kLocal, kFaultyLocal),
                          [](const auto& info) { return std::string(info.param.name); });
