@@ -164,9 +164,10 @@ TEST_F(KeywordRows, TheElementPositionMovesBeforeTheValueIsStoredThere) {
   EXPECT_EQ(composition.rfh2Position, 100);
   EXPECT_EQ(Long(100), 7);
   composition.rfh2NewHeader = true;
+  StoreLong(composition.messageBuffer.get() + 100 + kSize, 0x5A5A5A5A);
   Apply("NAMEVALUELENGTH");
   EXPECT_EQ(composition.rfh2Position, 100 + kSize) << "moved without a value too";
-  EXPECT_EQ(Long(100 + kSize), 0) << "nothing stored";
+  EXPECT_EQ(Long(100 + kSize), 0x5A5A5A5A) << "nothing stored";
 }
 
 TEST_F(KeywordRows, AKeywordWithoutAValueStartsAnElementAndAnnouncesData) {

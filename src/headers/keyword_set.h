@@ -181,7 +181,7 @@ constexpr bool FieldsWellFormed(std::span<const KeywordEntry> table, std::size_t
       return false;
     }
     if (Has(e.effects, Effect::AdvancesElement) && e.place != Place::ElementPosition) return false;
-    if (e.given.onlyWithValue && (e.given.flag == nullptr || !stored)) return false;
+    if (e.given.onlyWithValue && !stored) return false;
     for (std::size_t j = 0; j < i; ++j) {
       const KeywordEntry& f = table[j];
       const bool bothStored = stored && f.conversion != Conversion::NoValue;

@@ -8,14 +8,14 @@ namespace vexa {
 
 namespace {
 
-// Each field has exactly one keyword, and each keyword sets its own field's flag.
+// Each field has exactly one keyword, and each keyword sets its own field's
+// flag. (A row without a flag does not even compile here: the distance from
+// a null pointer is no constant.)
 constexpr bool EveryFieldOnce() {
   bool seen[kMQMDFields] = {};
   for (const KeywordEntry& e : kMQMDKeywords) {
     const std::ptrdiff_t field = e.given.flag - mqmdGiven.flags;
-    if (e.given.flag == nullptr || field < 0 || static_cast<std::size_t>(field) >= kMQMDFields || seen[field]) {
-      return false;
-    }
+    if (field < 0 || static_cast<std::size_t>(field) >= kMQMDFields || seen[field]) return false;
     seen[field] = true;
   }
   return true;
