@@ -29,7 +29,7 @@ std::span<const KeywordEntry> MQMDKeywords() { return kMQMDKeywords; }
 bool IsMQMDKeywordRecord(std::string_view record) { return MatchesKeyword(Row(StructureKind::MQMD), record); }
 
 bool ProcessMQMDKeyword(std::string_view record, int runMode) {
-  return ApplyKeywordRecord(kMQMDKeywords, StructureKind::MQMD, record, runMode) != nullptr;
+  return ProcessKeywordSet(StructureKind::MQMD, record, runMode) != nullptr;
 }
 
 }  // namespace vexa
