@@ -10,19 +10,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/run_context.h"
+
 namespace vexa {
-
-struct QueueSession {
-  MQOD od{};                                      // the queue as opened
-  MQHCONN hconn = MQHC_UNUSABLE_HCONN;            // connection handle
-  MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;               // object handle
-  MQLONG compCode = MQCC_OK;                      // completion code of the last call
-  MQLONG reason = MQRC_NONE;                      // reason code of the last call
-  std::unique_ptr<std::uint8_t[]> messageCopy;    // what MQPUT sends: in put mode the composed buffer itself
-  std::unique_ptr<std::uint8_t[]> receiveBuffer;  // what MQGET fills (get mode)
-};
-
-extern QueueSession session;
 
 // The whole session, once; then MQDISC.
 void RunSession(int runMode);

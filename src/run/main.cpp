@@ -1,7 +1,7 @@
 // vexaput: composes the message a test script describes and puts it to a queue.
+#include "base/run_context.h"
 #include "run/entry.h"
 #include "run/reader.h"
-#include "run/run_state.h"
 
 int main(int argc, char** argv) {
   using namespace vexa;
