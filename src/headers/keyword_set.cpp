@@ -3,6 +3,7 @@
 // conversion, apply the effects, echo.
 #include "headers/keyword_set.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/output.h"
@@ -20,6 +21,8 @@ int PreparedBlanks(const KeywordEntry& entry) {
       return entry.width;
     case Conversion::BlankArea:
       return kValueAreaSize;
+    case Conversion::BlankCharacter:
+      return 1;
     default:
       return 0;
   }
@@ -75,6 +78,7 @@ void Store(const KeywordEntry& entry, std::uint8_t* field) {
       CopyValueArea(field, entry.width);
       break;
     case Conversion::SingleCharacter:
+    case Conversion::BlankCharacter:
       *field = decode.valueArea[0];
       break;
     case Conversion::NoValue:
@@ -105,8 +109,24 @@ void ApplyEffectsAfterValue(const KeywordEntry& entry, StructureKind kind, const
   }
 }
 
-void Echo(const KeywordEntry& entry, const FieldPlace& place) {
-  if (entry.echo == nullptr || !ShouldPrint(Level::Only1)) return;
+// The echo format of a row that names its field instead of giving one:
+// "<structure> <field>: " and the value in the form of its kind.
+struct DerivedFormat {
+  char text[96] = {};
+};
+DerivedFormat FieldLabelFormat(const KeywordEntry& entry, StructureKind kind) {
+  DerivedFormat format;
+  const std::string_view structure = Row(kind).keyword;
+  const bool integer = IsInteger(entry.conversion) || IsSingleCharacter(entry.conversion);
+  std::snprintf(format.text, sizeof format.text, "%.*s %.*s: %s\n", static_cast<int>(structure.size()),
+                structure.data(), static_cast<int>(entry.field.size()), entry.field.data(), integer ? "%i" : "%s");
+  return format;
+}
+
+void Echo(const KeywordEntry& entry, StructureKind kind, const FieldPlace& place) {
+  if ((entry.echo == nullptr && entry.field.empty()) || !ShouldPrint(Level::Only1)) return;
+  const DerivedFormat derived = entry.echo == nullptr ? FieldLabelFormat(entry, kind) : DerivedFormat{};
+  const char* format = entry.echo == nullptr ? derived.text : entry.echo;
   // The field's bytes; a part outside the message buffer shows as zero bytes.
   std::uint8_t field[kValueAreaSize + 1] = {};
   if (place.bytes != nullptr) {
@@ -117,24 +137,25 @@ void Echo(const KeywordEntry& entry, const FieldPlace& place) {
       if (at >= 0 && at < settings.bufferCapacity) field[i] = composition.messageBuffer[static_cast<std::size_t>(at)];
     }
   }
-  switch (EchoConversion(entry.echo)) {
+  switch (EchoConversion(format)) {
     case 's':
-      // Never more than the field's width, and no further than its first zero byte.
-      Print(Level::Only1, entry.echo, reinterpret_cast<const char*>(field));
+      // Never more than the field's width, and no further than its first zero
+      // byte; a secret never at all.
+      Print(Level::Only1, format, entry.masked ? "********" : reinterpret_cast<const char*>(field));
       break;
     case 'x':
-      Print(Level::Only1, entry.echo, static_cast<unsigned>(LoadLong(field)));
+      Print(Level::Only1, format, static_cast<unsigned>(LoadLong(field)));
       break;
     case 'i':
     case 'd':
-      if (entry.conversion == Conversion::SingleCharacter) {
-        Print(Level::Only1, entry.echo, static_cast<int>(static_cast<signed char>(field[0])));
+      if (IsSingleCharacter(entry.conversion)) {
+        Print(Level::Only1, format, static_cast<int>(static_cast<signed char>(field[0])));
       } else {
-        Print(Level::Only1, entry.echo, static_cast<int>(LoadLong(field)));
+        Print(Level::Only1, format, static_cast<int>(LoadLong(field)));
       }
       break;
     default:
-      Print(Level::Only1, entry.echo, 0);  // a label alone; the argument is unused
+      Print(Level::Only1, format, 0);  // a label alone; the argument is unused
       break;
   }
 }
@@ -171,7 +192,7 @@ const KeywordEntry* ApplyKeywordRecord(std::span<const KeywordEntry> table, Stru
     }
   }
   ApplyEffectsAfterValue(*entry, kind, place.bytes, stored);
-  Echo(*entry, place);
+  Echo(*entry, kind, place);
   return entry;
 }
 

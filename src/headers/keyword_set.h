@@ -22,6 +22,7 @@ enum class Conversion : std::uint8_t {
   BlankPadded,      // `width` bytes; a shorter value is completed with blanks, an empty one gives all blanks
   ZeroPadded,       // `width` bytes; a shorter value is completed with zero bytes
   SingleCharacter,  // the value's first byte
+  BlankCharacter,   // as SingleCharacter, but the area's first byte is preset to a blank: an empty value stores one
   BlankArea,        // as BlankPadded, but the whole value area is preset to blanks
   NoValue,          // the keyword takes no value: nothing is decoded or stored
 };
@@ -69,14 +70,18 @@ struct Given {
 // One keyword of a set. The echo is a printf format: with %i or %d it shows an
 // integer field (a single-character field as its signed value), with %x an
 // integer field in hexadecimal, with %s a character field as text bounded by
-// the field's width; without a conversion it is a label alone; null means no
-// echo.
+// the field's width; without a conversion it is a label alone. A row with no
+// format but a field name echoes "<structure> <field>: " and the value in the
+// form of its kind (an integer in decimal, characters as text); with neither
+// it has no echo. A masked row shows eight asterisks in place of its value.
 struct KeywordEntry {
   std::string_view keyword;  // matched at the record's start over its own length
   std::uint16_t offset = 0;  // of the field at its place
   std::uint16_t width = 0;   // of the field in bytes (4 for integers; 0: no field)
   Conversion conversion = Conversion::NoValue;
   const char* echo = nullptr;  // printed at level 1 after the record, changed or not
+  std::string_view field{};    // the field's name, for a row without an echo format
+  bool masked = false;         // the echo never shows the value (a secret)
   Place place = Place::Structure;
   Effect effects = Effect::None;
   Given given{};
@@ -141,6 +146,9 @@ constexpr int EchoConversionCount(const char* format) {
 }
 
 constexpr bool IsInteger(Conversion c) { return c == Conversion::Integer || c == Conversion::IntegerAdded; }
+constexpr bool IsSingleCharacter(Conversion c) {
+  return c == Conversion::SingleCharacter || c == Conversion::BlankCharacter;
+}
 
 // No keyword is hidden behind an earlier keyword that begins it.
 constexpr bool NoKeywordShadowed(std::span<const KeywordEntry> table) {
@@ -163,7 +171,7 @@ constexpr bool FieldsWellFormed(std::span<const KeywordEntry> table, std::size_t
     const bool stored = e.conversion != Conversion::NoValue;
     if (e.width > kValueAreaSize || (stored && e.width == 0)) return false;
     if (IsInteger(e.conversion) && e.width != 4) return false;
-    if (e.conversion == Conversion::SingleCharacter && e.width != 1) return false;
+    if (IsSingleCharacter(e.conversion) && e.width != 1) return false;
     switch (e.place) {
       case Place::Structure:
         if (e.offset + e.width > structureSize) return false;
@@ -194,16 +202,20 @@ constexpr bool FieldsWellFormed(std::span<const KeywordEntry> table, std::size_t
 
 // Every echo suits its field: %i or %d for integers and single characters,
 // %x for integers, %s for character fields and single characters; a label
-// alone only for keywords that take no value; no echo at all is allowed.
+// alone only for keywords that take no value; no echo at all is allowed. A
+// row names its field only in place of a format, for a field it stores; only
+// a character field shown by %s can be masked.
 constexpr bool EchoesMatchFields(std::span<const KeywordEntry> table) {
   for (const KeywordEntry& e : table) {
+    if (!e.field.empty() && (e.echo != nullptr || e.conversion == Conversion::NoValue)) return false;
+    if (e.masked && (e.echo == nullptr || EchoConversion(e.echo) != 's' || IsInteger(e.conversion))) return false;
     if (e.echo == nullptr) continue;
     const int count = EchoConversionCount(e.echo);
     if (count == 0 && e.conversion == Conversion::NoValue) continue;
     if (count != 1) return false;
     const char c = EchoConversion(e.echo);
     const bool integer = IsInteger(e.conversion) || (e.conversion == Conversion::NoValue && e.width == 4);
-    const bool single = e.conversion == Conversion::SingleCharacter;
+    const bool single = IsSingleCharacter(e.conversion);
     if ((c == 'i' || c == 'd') && (integer || single)) continue;
     if (c == 'x' && integer) continue;
     if (c == 's' && !IsInteger(e.conversion) && e.width > 0) continue;

@@ -4,7 +4,14 @@
 #include <span>
 
 #include "headers/keyword_set.h"
+#include "headers/mqcih_keywords.h"
+#include "headers/mqdlh_keywords.h"
+#include "headers/mqiih_keywords.h"
 #include "headers/mqmd_keywords.h"
+#include "headers/mqmde_keywords.h"
+#include "headers/mqrmh_keywords.h"
+#include "headers/mqsaph_keywords.h"
+#include "headers/mqwih_keywords.h"
 
 namespace vexa {
 
@@ -17,7 +24,10 @@ struct KeywordSet {
 
 // One row per kind that has field keywords; a kind without a row has none yet.
 constexpr KeywordSet kKeywordSets[] = {
-    {StructureKind::MQMD, kMQMDKeywords},
+    {StructureKind::MQMD, kMQMDKeywords},   {StructureKind::MQMDE, kMQMDEKeywords},
+    {StructureKind::MQDLH, kMQDLHKeywords}, {StructureKind::MQIIH, kMQIIHKeywords},
+    {StructureKind::MQCIH, kMQCIHKeywords}, {StructureKind::MQRMH, kMQRMHKeywords},
+    {StructureKind::MQWIH, kMQWIHKeywords}, {StructureKind::MQSAPH, kMQSAPHKeywords},
 };
 
 // A kind has one set, and every set passes the table checks against the size
