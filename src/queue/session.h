@@ -1,8 +1,10 @@
 // The queue session: the calls the program makes to the queue manager after
 // the whole script has been read. In put mode it connects, opens the queue,
 // puts the composed message duplicateCount times, closes the queue, ends the
-// unit of work as the options ask and disconnects. Any failure before the
-// disconnect ends the run at once.
+// unit of work as the options ask and disconnects; any failure before the
+// disconnect ends the run at once. In get-and-compare mode the get session
+// (queue/get_session.h) takes the put's place between the shared steps.
+// The session reads the run mode from the run state (run.runMode) only.
 #pragma once
 
 #include <vexamq/mqi.h>
@@ -20,15 +22,21 @@ struct QueueSession {
   MQLONG reason = MQRC_NONE;                      // reason code of the last call
   std::unique_ptr<std::uint8_t[]> messageCopy;    // what MQPUT sends: in put mode the composed buffer itself
   std::unique_ptr<std::uint8_t[]> receiveBuffer;  // what MQGET fills (get mode)
+  // Get mode only:
+  std::int32_t receiveLength = 0;   // bytes the receive buffer holds
+  std::int32_t expectedLength = 0;  // the composed message's length
+  MQLONG gotLength = 0;             // data length of the last get: the message's full length
+  bool retry = false;               // a truncated get asks to be repeated with a larger buffer
 };
 
 extern QueueSession session;
 
-// The whole session, once; then MQDISC.
-void RunSession(int runMode);
+// The whole session, once, in the run's mode; after a get session that
+// returned 1, MQBACK; then MQDISC.
+void RunSession();
 // Connect, open, settle, copy, put, close, end the unit of work. Returns 0;
 // every failure inside it ends the run.
-int RunPutSession(int runMode);
+int RunPutSession();
 // MQCONN to run.queueManagerName. Returns exitCode (1 after a failure).
 std::int32_t ConnectQueueManager();
 // MQOPEN of the queue with settings.Openoptions. Returns exitCode.
@@ -39,8 +47,9 @@ void SettleMessageLength();
 // the composed buffer serves as the copy.
 void AllocateMessageCopy();
 // Makes the composed message the message copy (put mode: the buffer itself
-// passes to the session; get mode: its bytes are copied) and shows it.
-void CopyMessage(int runMode);
+// passes to the session; get mode: its bytes are copied) and shows it. A
+// buffer that was not obtained ends the run as a failure.
+void CopyMessage();
 // MQPUT duplicateCount times; the first failure ends the run.
 void PutMessages();
 // MQCLOSE. Returns exitCode.

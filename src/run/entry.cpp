@@ -1,6 +1,8 @@
 // Start-up, command line, help, buffers and the verdict that ends every run.
 #include "run/entry.h"
 
+#include <vexamq/mqi.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -78,7 +80,12 @@ void PrintTimeStamp() {
   Print(Level::Always, "%.2s", date + 6);
 }
 
-int SelectRunMode(char**, int) { return kPutMode; }
+int SelectRunMode(char** argv, int) {
+  if (argv == nullptr || argv[0] == nullptr) return kPutMode;
+  const char* slash = std::strrchr(argv[0], '/');
+  const std::string_view name = slash != nullptr ? slash + 1 : argv[0];
+  return name == "vexaget" ? kGetMode : kPutMode;
+}
 
 void StartRun(int argc, char** argv, int runMode) {
   if (argc == 2 && IsHelpRequest(argv[1])) {
@@ -129,7 +136,7 @@ void OpenScript(int argc, char** argv, int runMode) {
 
 void FinishRun(int runMode) {
   if (run.testCompleted == 1) {
-    RunSession(runMode);
+    RunSession();
     if (runMode == kGetMode && run.debugLevel == 1) ShowComparisonResult();
   }
   if (run.testOpen) {
@@ -140,14 +147,29 @@ void FinishRun(int runMode) {
   EndRun(run.exitCode, runMode);
 }
 
+int ExitStatus(std::int32_t code) {
+  if (code <= 0 || code == 99) return 0;
+  switch (code) {
+    case 1:
+      return kStatusFailure;
+    case MQRC_NO_MSG_AVAILABLE:
+      return kStatusNoMessage;
+    case MQRC_TRUNCATED_MSG_FAILED:
+      return kStatusTruncated;
+    default:
+      return kStatusGetWarning;
+  }
+}
+
 void EndRun(std::int32_t code, int runMode) {
   const char* name = runMode == kPutMode ? "VEXAPUT" : "LUMOCOMP";
-  int status = 0;
+  const int status = ExitStatus(code);
   if (code == 99) {
     Print(Level::Always, "\n\n\n");
   } else if (code > 0) {
+    // The status alone cannot carry a reason code: say which one it stands for.
+    if (code != status) Print(Level::Always, "\nReason code %d: exit status %d\n", code, status);
     Print(Level::Always, "\n\n%s FAILURE\n\n\n\n\n", name);
-    status = code;
   } else {
     Print(Level::Always, "\n\n%s SUCCESS\n\n\n\n\n", name);
   }
@@ -162,14 +184,15 @@ void ShowHelp() {
 }
 
 void ShowComparisonResult() {
-  switch (run.exitCode) {
+  // By status, so an empty queue (reason 2033) shows the no-message line.
+  switch (ExitStatus(run.exitCode)) {
     case 0:
       Print(Level::Always, "\n      TEST PASSED     \nThe got message was identical to the dat file used\n");
       break;
-    case 1:
+    case kStatusFailure:
       Print(Level::Always, "\n !!!!!TEST FAILED!!!!!\nThe got message was different to the dat file used\n");
       break;
-    case 2:
+    case kStatusNoMessage:
       Print(Level::Always, "\n !!!!!TEST FAILED!!!!!\nThere is no message to get\n");
       break;
     default:
