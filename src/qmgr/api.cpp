@@ -78,10 +78,11 @@ void SetResult(PMQLONG cc, PMQLONG rc, MQLONG comp, MQLONG reason) {
 }
 
 // Failures that point at the installation rather than the caller go to an
-// error log, since the reason code alone cannot say what is wrong.
+// error log, since the reason code alone cannot say what is wrong; so does a
+// queue manager that cannot be found (a wrong name, no default, another home).
 void LogFailure(const char* call, MQLONG reason, const char* detail) {
   if (reason != MQRC_Q_MGR_NOT_AVAILABLE && reason != MQRC_UNEXPECTED_ERROR && reason != MQRC_RESOURCE_PROBLEM &&
-      reason != MQRC_STORAGE_NOT_AVAILABLE && reason != MQRC_Q_SPACE_NOT_AVAILABLE)
+      reason != MQRC_STORAGE_NOT_AVAILABLE && reason != MQRC_Q_SPACE_NOT_AVAILABLE && reason != MQRC_Q_MGR_NAME_ERROR)
     return;
   try {
     std::ofstream log(HomeDir() / "errors.log", std::ios::app);

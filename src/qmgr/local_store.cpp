@@ -264,6 +264,22 @@ void WriteDefault(const std::string& name) {
   if (ec) throw MqError(MQRC_RESOURCE_PROBLEM, "cannot write " + DefaultFile().string() + ": " + ec.message());
 }
 
+// Whether HomeDir() exists. A missing home only means there are no queue
+// managers yet; one that is not a folder (or lies under a file) is a fault of
+// the installation, never "not found": MQRC_RESOURCE_PROBLEM.
+bool HomeExists() {
+  std::error_code ec;
+  const auto home = HomeDir();
+  const auto st = std::filesystem::status(home, ec);
+  if (ec == std::errc::no_such_file_or_directory) return false;
+  if (ec && ec != std::errc::not_a_directory)
+    throw MqError(MQRC_RESOURCE_PROBLEM, "cannot use queue manager home " + home.string() + ": " + ec.message());
+  if (ec || !std::filesystem::is_directory(st))
+    throw MqError(MQRC_RESOURCE_PROBLEM,
+                  "queue manager home " + home.string() + " is not a folder (set VEXAMQ_HOME to a folder)");
+  return true;
+}
+
 // Queue manager names are checked before they touch the file system.
 void RequireValidName(const std::string& name, MQLONG reason, const char* what) {
   if (!IsValidName(name))
@@ -943,14 +959,17 @@ class LocalBackendImpl final : public Backend {
 
 // ---------------------------------------------------------------- shared
 
-std::unique_ptr<SqliteDb> OpenQueueManagerDb(const std::string& name) {
+std::unique_ptr<SqliteDb> OpenQueueManagerDb(const std::string& name, bool read_only) {
   RequireValidName(name, MQRC_Q_MGR_NAME_ERROR, "queue manager");
   auto path = QueueManagerPath(name);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    HomeExists();
     throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name + "' does not exist");
-  auto db = std::make_unique<SqliteDb>(path, false);
+  }
+  std::unique_ptr<SqliteDb> db;
   try {
+    db = std::make_unique<SqliteDb>(path, read_only ? OpenMode::kRead : OpenMode::kWrite);
     Stmt app(*db, "PRAGMA application_id");
     std::int64_t app_id = app.Step() ? app.Int(0) : 0;
     Stmt ver(*db, "PRAGMA user_version");
@@ -1050,11 +1069,14 @@ std::string DefaultQueueManager() {
 std::vector<QueueManagerEntry> ListQueueManagers() {
   std::vector<QueueManagerEntry> out;
   std::error_code ec;
+  if (!HomeExists()) return out;
   std::string def = DefaultQueueManager();
-  for (const auto& entry : std::filesystem::directory_iterator(HomeDir(), ec)) {
-    std::string name = QueueManagerNameFromFile(entry.path().filename().string());
+  std::filesystem::directory_iterator it(HomeDir(), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string name = QueueManagerNameFromFile(it->path().filename().string());
     if (!name.empty()) out.push_back({name, name == def});
   }
+  if (ec) throw MqError(MQRC_RESOURCE_PROBLEM, "cannot list " + HomeDir().string() + ": " + ec.message());
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   return out;
 }
@@ -1099,7 +1121,7 @@ void DeleteQueue(const std::string& qmgr, const std::string& queue) {
 }
 
 std::vector<QueueEntry> ListQueues(const std::string& qmgr) {
-  auto db = OpenQueueManagerDb(qmgr);
+  auto db = OpenQueueManagerDb(qmgr, true);
   Stmt q(*db,
          "SELECT name, id, max_depth, max_msg_length, def_persistence, def_priority"
          " FROM queues ORDER BY name");
@@ -1119,7 +1141,7 @@ std::vector<QueueEntry> ListQueues(const std::string& qmgr) {
 }
 
 std::int64_t QueueDepth(const std::string& qmgr, const std::string& queue) {
-  auto db = OpenQueueManagerDb(qmgr);
+  auto db = OpenQueueManagerDb(qmgr, true);
   std::int64_t id = QueueIdOf(*db, qmgr, queue);
   return std::max<std::int64_t>(ReadDepth(*db, id), 0);
 }

@@ -1,13 +1,60 @@
 // SQLite connection wrapper: statement cache, binding, error mapping.
 #include "qmgr/sqlite_db.h"
 
+#include <system_error>
+
 #include "qmgr/errors.h"
 
 namespace vexamq {
 
-SqliteDb::SqliteDb(const std::filesystem::path& path, bool create) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+namespace {
+
+// `path` as an SQLite file URI: bytes other than unreserved ones and '/' are
+// percent-escaped (queue manager file names hold '%').
+std::string FileUri(const std::filesystem::path& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path.string()) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+        c == '_' || c == '-' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+SqliteDb::SqliteDb(const std::filesystem::path& path, OpenMode mode) {
+  int flags = SQLITE_OPEN_NOMUTEX;
+  switch (mode) {
+    case OpenMode::kWrite:
+      flags |= SQLITE_OPEN_READWRITE;
+      break;
+    case OpenMode::kCreate:
+      flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+      break;
+    case OpenMode::kRead:
+      flags |= SQLITE_OPEN_READONLY;
+      break;
+  }
+  Open(path, path.string(), flags);
+  if (mode != OpenMode::kRead) return;
+  try {
+    PrepareForReading(path);
+  } catch (...) {
+    sqlite3_close(db_);  // no destructor runs for a constructor that throws
+    db_ = nullptr;
+    throw;
+  }
+}
+
+void SqliteDb::Open(const std::filesystem::path& path, const std::string& name, int flags) {
+  int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     sqlite3_close(db_);
@@ -18,6 +65,29 @@ SqliteDb::SqliteDb(const std::filesystem::path& path, bool create) {
   // Writers queue behind each other; a long timeout because the lock holder
   // is always making progress (no transaction waits on anything but SQLite).
   sqlite3_busy_timeout(db_, 60000);
+}
+
+void SqliteDb::PrepareForReading(const std::filesystem::path& path) {
+  // The first read sets up the index of the write-ahead log, which readers
+  // share through a file beside the database. A reader that may not write the
+  // folder can neither make that file nor a log, so SQLite refuses to start.
+  int rc = sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return;
+  if (rc != SQLITE_READONLY_DIRECTORY && (rc & 0xff) != SQLITE_CANTOPEN) Fail(rc, "read " + path.string());
+  // With no log (or an empty one) the database file alone holds every
+  // committed change: read it as it stands, without the locks this process
+  // cannot take. A writer would first have to make a log; one that starts
+  // meanwhile can at worst make this read fail or see an older state.
+  auto wal = path;
+  wal += "-wal";
+  std::error_code ec;
+  const auto wal_size = std::filesystem::file_size(wal, ec);
+  if ((!ec && wal_size > 0) || (ec && ec != std::errc::no_such_file_or_directory))
+    throw MqError(MQRC_RESOURCE_PROBLEM, "cannot read " + path.string() + ": its write-ahead log " + wal.string() +
+                                             " can be read only with write access to " + path.parent_path().string());
+  sqlite3_close(db_);
+  db_ = nullptr;
+  Open(path, FileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
 SqliteDb::~SqliteDb() {

@@ -17,11 +17,17 @@ namespace vexamq {
 // run without syncing could lose earlier fully synced commits.
 enum class Durability { kNormal, kFull };
 
+// How a database is opened: to write (`kCreate` also makes a new file), or
+// only to read, which never writes the database, its log or its folder.
+enum class OpenMode { kWrite, kCreate, kRead };
+
 class SqliteDb {
  public:
   // Opens the database at `path`; `create` allows a new file. Throws MqError
   // MQRC_Q_MGR_NOT_AVAILABLE when the file cannot be opened.
-  SqliteDb(const std::filesystem::path& path, bool create);
+  SqliteDb(const std::filesystem::path& path, bool create)
+      : SqliteDb(path, create ? OpenMode::kCreate : OpenMode::kWrite) {}
+  SqliteDb(const std::filesystem::path& path, OpenMode mode);
   ~SqliteDb();
   SqliteDb(const SqliteDb&) = delete;
   SqliteDb& operator=(const SqliteDb&) = delete;
@@ -41,6 +47,12 @@ class SqliteDb {
   [[noreturn]] void Fail(int rc, std::string_view what) const;
 
  private:
+  // Opens `name` (a path, or a URI with SQLITE_OPEN_URI in `flags`).
+  void Open(const std::filesystem::path& path, const std::string& name, int flags);
+  // Makes a read-only connection usable where SQLite cannot share its
+  // write-ahead log index, as in a folder this process may not write.
+  void PrepareForReading(const std::filesystem::path& path);
+
   sqlite3* db_ = nullptr;
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
   Durability durability_ = Durability::kFull;

@@ -5,8 +5,11 @@
 // Exit status: 0 done, 1 usage error or invalid name, 2 queue manager or
 // queue not found, 3 already exists (create/define without --if-missing),
 // 4 any other failure (damaged store, I/O error).
+#include <unistd.h>
 #include <vexamq/mqi.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -71,12 +74,16 @@ const std::map<std::string, std::string> kHelp = {
     {"depth", "usage: vexaqm depth QMGR QUEUE\nPrints the number of committed messages on the queue.\n"},
     {"browse",
      "usage: vexaqm browse QMGR QUEUE [--json]\n"
-     "Shows every available message without removing it. --json: one JSON object\n"
-     "per message per line, with mqmd_hex (the 364-byte descriptor), body_hex and\n"
-     "the descriptor's fields by name.\n"},
+     "Shows every available message without removing it. Text fields show a\n"
+     "backslash as \\\\ and bytes outside printable ASCII as \\xNN. --json: one\n"
+     "JSON object per message per line, with mqmd_hex (the 364-byte descriptor),\n"
+     "body_hex and the descriptor's fields by name.\n"},
     {"get",
      "usage: vexaqm get QMGR QUEUE [--json]\n"
-     "Removes and shows every committed message (same output as browse).\n"},
+     "Removes and shows every committed message (same output as browse). A message\n"
+     "is removed only once its output is written: when the output fails (a full\n"
+     "disk, a reader that quits early) the rest stay on the queue and the exit\n"
+     "status is 4.\n"},
     {"clear", "usage: vexaqm clear QMGR QUEUE\nRemoves every committed message; prints how many.\n"},
 };
 
@@ -166,6 +173,27 @@ std::string JsonString(const char* data, std::size_t n) {
   return out + "\"";
 }
 
+// Text for a terminal: the backslash and every byte outside printable ASCII
+// are written as escapes (\\, \xNN), so no byte of a stored field can act on
+// the terminal and the text still shows every byte.
+std::string Printable(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 // A fixed-width character field without its trailing blanks and NULs.
 std::string Field(const char* data, std::size_t n) {
   while (n > 0 && (data[n - 1] == ' ' || data[n - 1] == '\0')) --n;
@@ -248,7 +276,8 @@ void PrintJson(const MQMD& md, const unsigned char* body, std::size_t length) {
     }
   }
   o << "}\n";
-  std::cout << o.str();
+  const std::string line = o.str();
+  std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 void PrintHuman(int index, const MQMD& md, const unsigned char* body, std::size_t length) {
@@ -259,7 +288,7 @@ void PrintHuman(int index, const MQMD& md, const unsigned char* body, std::size_
         std::printf("  %-18s: %ld\n", f.label, static_cast<long>(FieldNumber(md, f)));
         break;
       case Show::Text:
-        std::printf("  %-18s: '%s'\n", f.label, Field(FieldBytes(md, f), f.width).c_str());
+        std::printf("  %-18s: '%s'\n", f.label, Printable(Field(FieldBytes(md, f), f.width)).c_str());
         break;
       case Show::Hex:
         std::printf("  %-18s: %s\n", f.label, Hex(FieldBytes(md, f), f.width).c_str());
@@ -284,7 +313,67 @@ void PrintHuman(int index, const MQMD& md, const unsigned char* body, std::size_
   }
 }
 
-// Browses or gets every message through the public calls.
+// Thrown when standard output cannot take what vexaqm writes.
+struct OutputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Pushes buffered output to standard output; throws OutputError, adding
+// `outcome` (what became of the messages), when it cannot be written.
+void FlushOutput(const std::string& outcome = "") {
+  const int earlier = errno;  // that of a write that already failed, if one did
+  const int flushed = std::fflush(stdout);
+  if (flushed == 0 && !std::ferror(stdout)) return;
+  throw OutputError(std::string("cannot write output: ") + std::strerror(flushed != 0 ? errno : earlier) + outcome);
+}
+
+std::string Messages(long long n) { return std::to_string(n) + (n == 1 ? " message" : " messages"); }
+
+// A connection and an open queue, closed in any case. Disconnecting backs
+// out a unit of work left open.
+struct QueueSession {
+  MQHCONN hconn = MQHC_UNUSABLE_HCONN;
+  MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
+
+  QueueSession(const std::string& qmgr, const std::string& queue, MQLONG options) {
+    MQCHAR48 name;
+    vexamq::SetField(name, sizeof name, qmgr);
+    MQLONG cc = 0, rc = 0;
+    MQCONN(name, &hconn, &cc, &rc);
+    if (cc == MQCC_FAILED) {
+      // Depth and list read a read-only store; a connection registers itself
+      // there, so say why it cannot where that is the cause.
+      std::string why;
+      const auto store = vexamq::QueueManagerPath(qmgr), home = vexamq::HomeDir();
+      if (access(store.c_str(), W_OK) != 0 || access(home.c_str(), W_OK) != 0)
+        why = ": a connection needs write access to " + store.string() + " and " + home.string();
+      throw MqError(rc, "cannot connect to queue manager '" + qmgr + "'" + why);
+    }
+    MQOD od = {MQOD_DEFAULT};
+    vexamq::SetField(od.ObjectName, sizeof od.ObjectName, queue);
+    MQOPEN(hconn, &od, options, &hobj, &cc, &rc);
+    if (cc == MQCC_FAILED) {
+      MQDISC(&hconn, &cc, &rc);
+      throw MqError(rc, "cannot open queue '" + queue + "'");
+    }
+  }
+  ~QueueSession() {
+    MQLONG cc = 0, rc = 0;
+    MQCLOSE(hconn, &hobj, MQCO_NONE, &cc, &rc);
+    MQDISC(&hconn, &cc, &rc);
+  }
+  QueueSession(const QueueSession&) = delete;
+  QueueSession& operator=(const QueueSession&) = delete;
+};
+
+// A get removes messages in units of work of at most this many messages or
+// body bytes; each is committed only once its messages are written out.
+constexpr int kBatchMessages = 100;
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+
+// Browses or gets every message through the public calls. A get takes the
+// messages under syncpoint and commits them only after their output has been
+// written without error; when it cannot be written, they stay on the queue.
 int ShowMessages(const std::string& qmgr, const std::string& queue, bool destructive, bool json) {
   // Looking the queue up first turns a missing queue manager or queue into a
   // clear message rather than a bare reason code.
@@ -294,33 +383,41 @@ int ShowMessages(const std::string& qmgr, const std::string& queue, bool destruc
   }
   vexamq::admin::QueueDepth(qmgr, queue);
 
-  MQCHAR48 name;
-  vexamq::SetField(name, sizeof name, qmgr);
-  MQHCONN hconn = MQHC_UNUSABLE_HCONN;
+  QueueSession session(qmgr, queue, destructive ? MQOO_INPUT_SHARED : MQOO_BROWSE);
   MQLONG cc = 0, rc = 0;
-  MQCONN(name, &hconn, &cc, &rc);
-  if (cc == MQCC_FAILED) throw MqError(rc, "cannot connect to queue manager '" + qmgr + "'");
-  MQOD od = {MQOD_DEFAULT};
-  vexamq::SetField(od.ObjectName, sizeof od.ObjectName, queue);
-  MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;
-  MQOPEN(hconn, &od, destructive ? MQOO_INPUT_SHARED : MQOO_BROWSE, &hobj, &cc, &rc);
-  if (cc == MQCC_FAILED) {
-    MQDISC(&hconn, &cc, &rc);
-    throw MqError(rc, "cannot open queue '" + queue + "'");
-  }
   // A buffer as large as the queue's largest message: pages are only touched
   // as far as messages reach.
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<std::size_t>(max_length) + 1]);
-  int count = 0;
+  long long count = 0, removed = 0;
+  int batch = 0;
+  std::size_t batch_bytes = 0;
+  // Writes out the unit of work's messages and commits it, or backs it out
+  // when they cannot be written.
+  auto settle = [&] {
+    if (batch == 0) return;
+    try {
+      FlushOutput("; " + Messages(removed) + " removed, the rest stay on the queue");
+    } catch (const OutputError&) {
+      MQBACK(session.hconn, &cc, &rc);
+      throw;
+    }
+    MQCMIT(session.hconn, &cc, &rc);
+    if (cc == MQCC_FAILED)
+      throw MqError(rc, "cannot commit the get: the last " + Messages(batch) + " shown stay on the queue; " +
+                            Messages(removed) + " removed before");
+    removed += batch;
+    batch = 0;
+    batch_bytes = 0;
+  };
   MQLONG failure = MQRC_NONE;
   for (bool first = true;; first = false) {
     MQMD md = {MQMD_DEFAULT};
     md.Version = MQMD_VERSION_2;
     MQGMO gmo = {MQGMO_DEFAULT};
     gmo.Options = MQGMO_NO_WAIT | MQGMO_ACCEPT_TRUNCATED_MSG |
-                  (destructive ? MQGMO_NO_SYNCPOINT : (first ? MQGMO_BROWSE_FIRST : MQGMO_BROWSE_NEXT));
+                  (destructive ? MQGMO_SYNCPOINT : (first ? MQGMO_BROWSE_FIRST : MQGMO_BROWSE_NEXT));
     MQLONG length = 0;
-    MQGET(hconn, hobj, &md, &gmo, max_length + 1, buffer.get(), &length, &cc, &rc);
+    MQGET(session.hconn, session.hobj, &md, &gmo, max_length + 1, buffer.get(), &length, &cc, &rc);
     if (cc == MQCC_FAILED) {
       if (rc != MQRC_NO_MSG_AVAILABLE) failure = rc;
       break;
@@ -329,12 +426,21 @@ int ShowMessages(const std::string& qmgr, const std::string& queue, bool destruc
     if (json)
       PrintJson(md, buffer.get(), static_cast<std::size_t>(length));
     else
-      PrintHuman(count, md, buffer.get(), static_cast<std::size_t>(length));
+      PrintHuman(static_cast<int>(count), md, buffer.get(), static_cast<std::size_t>(length));
+    if (destructive) {
+      ++batch;
+      batch_bytes += static_cast<std::size_t>(length);
+    }
+    // A write that failed is seen at once; there is no point taking more.
+    if (std::ferror(stdout)) break;
+    if (batch >= kBatchMessages || batch_bytes >= kBatchBytes) settle();
   }
-  MQCLOSE(hconn, &hobj, MQCO_NONE, &cc, &rc);
-  MQDISC(&hconn, &cc, &rc);
+  if (destructive)
+    settle();
+  else
+    FlushOutput();
   if (failure != MQRC_NONE) throw MqError(failure, "get failed");
-  if (!json) std::printf("%d message%s\n", count, count == 1 ? "" : "s");
+  if (!json) std::printf("%s\n", Messages(count).c_str());
   return kOk;
 }
 
@@ -435,8 +541,13 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (`vexaqm get ... | head -1`) must show as a
+  // write error, which get answers by leaving the messages on the queue.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
-    return Run(argc, argv);
+    int status = Run(argc, argv);
+    FlushOutput();
+    return status;
   } catch (const UsageError& e) {
     std::cerr << "vexaqm: " << e.what() << " (see vexaqm --help)\n";
     return kUsage;

@@ -67,6 +67,17 @@ TEST_F(ApiTest, ConnectNamesAndStores) {
   for (const auto& c : cases) EXPECT_EQ(ConnectInThread(c.name), c.want) << c.label;
 }
 
+TEST_F(ApiTest, ConnectThatFindsNoQueueManagerIsLogged) {
+  // The reason code cannot tell a mistyped name from a missing default or
+  // another home; the error log says which.
+  EXPECT_EQ(ConnectInThread(MakeName("NOPE")), Failed(MQRC_Q_MGR_NAME_ERROR));
+  std::ifstream in(std::filesystem::path(home_) / "errors.log");
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line)) << "no errors.log line";
+  EXPECT_NE(line.find("MQCONN reason 2058"), std::string::npos) << line;
+  EXPECT_NE(line.find("'NOPE'"), std::string::npos) << line;
+}
+
 TEST_F(ApiTest, NoDefaultQueueManagerIsANameError) {
   admin::DeleteQueueManager("QM1");
   admin::CreateQueueManager("QM2", false);  // becomes the default again

@@ -1,6 +1,8 @@
 // The vexaqm command, run as a separate program: the admin life cycle,
 // browse and get output (JSON and human), name validation and exit statuses.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -17,28 +19,36 @@ struct Outcome {
 
 class VexaqmTest : public QmTest {
  protected:
-  // Runs vexaqm with `args` (each passed as one argument) under this test's home.
-  Outcome Run(const std::vector<std::string>& args) {
+  // vexaqm with `args` as a shell command, each argument quoted as one word.
+  static std::string Command(const std::vector<std::string>& args) {
     std::string cmd = "'" VEXA_BIN_DIR "/vexaqm'";
     for (const auto& a : args) {
       std::string quoted;
       for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
       cmd += " '" + quoted + "'";
     }
+    return cmd;
+  }
+
+  // Runs a shell command line under this test's home, catching what it writes.
+  Outcome Shell(const std::string& line) {
     std::string out_file = home_ + "/.out", err_file = home_ + "/.err";
-    cmd += " >'" + out_file + "' 2>'" + err_file + "'";
-    int raw = std::system(cmd.c_str());
+    int raw = std::system(("{ " + line + "; } >'" + out_file + "' 2>'" + err_file + "'").c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    auto slurp = [](const std::string& path) {
-      std::ifstream in(path);
-      std::stringstream s;
-      s << in.rdbuf();
-      return s.str();
-    };
-    o.out = slurp(out_file);
-    o.err = slurp(err_file);
+    o.out = Slurp(out_file);
+    o.err = Slurp(err_file);
     return o;
+  }
+
+  // Runs vexaqm with `args` (each passed as one argument) under this test's home.
+  Outcome Run(const std::vector<std::string>& args) { return Shell(Command(args)); }
+
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
   }
 
   static std::vector<std::string> Lines(const std::string& text) {
@@ -196,6 +206,138 @@ TEST_F(VexaqmTest, BrowseAndGetPrintEveryMessageAsJson) {
   EXPECT_EQ(got.out, browsed.out) << "get shows what browse showed";
   EXPECT_EQ(Depth("Q1"), 0);
   EXPECT_EQ(Run({"get", "QM1", "Q1", "--json"}).out, "");
+}
+
+TEST_F(VexaqmTest, HumanOutputEscapesTextFields) {
+  MQHCONN hc = Connect();
+  MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT | MQOO_SET_ALL_CONTEXT);
+  MQMD md = {MQMD_DEFAULT};
+  std::memcpy(md.Format, "\x1b[2J\x1b[H", 8);  // clears the screen
+  const char reply[] = "\x1b]0;owned\x07 back\\slash";
+  std::memcpy(md.ReplyToQ, reply, sizeof reply - 1);
+  std::memcpy(md.ApplIdentityData,
+              "a\0b\x9b"
+              "c",
+              5);
+  EXPECT_EQ(Put(hc, out, "body", MQPMO_SET_ALL_CONTEXT, &md), kOk);
+  Disconnect(hc);
+
+  Outcome human = Run({"browse", "QM1", "Q1"});
+  ASSERT_EQ(human.status, 0) << human.err;
+  for (char c : human.out) {
+    auto u = static_cast<unsigned char>(c);
+    ASSERT_TRUE(c == '\n' || (u >= 0x20 && u < 0x7f)) << "raw byte " << int(u) << " in:\n" << human.out;
+  }
+  EXPECT_NE(human.out.find("Format            : '\\x1b[2J\\x1b[H'"), std::string::npos) << human.out;
+  EXPECT_NE(human.out.find("ReplyToQ          : '\\x1b]0;owned\\x07 back\\\\slash'"), std::string::npos) << human.out;
+  EXPECT_NE(human.out.find("ApplIdentityData  : 'a\\x00b\\x9bc'"), std::string::npos) << human.out;
+}
+
+TEST_F(VexaqmTest, GetLeavesMessagesItCannotWriteOut) {
+  MQHCONN hc = Connect();
+  MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Put(hc, out, "message " + std::to_string(i)), kOk);
+  Disconnect(hc);
+  for (const char* format : {"", "--json"}) {
+    std::vector<std::string> args = {"get", "QM1", "Q1"};
+    if (*format) args.push_back(format);
+    Outcome full = Shell(Command(args) + " >/dev/full");
+    EXPECT_EQ(full.status, 4) << format << full.err;
+    ASSERT_EQ(Lines(full.err).size(), 1u) << full.err;
+    EXPECT_NE(full.err.find("cannot write output"), std::string::npos) << full.err;
+    EXPECT_EQ(Depth("Q1"), 3) << format << ": nothing written out, nothing removed";
+  }
+
+  // A reader that stops early: the first unit of work's output is larger than
+  // a pipe holds, so head takes only the start of it and the rest fails.
+  hc = Connect();
+  out = Open(hc, "Q1", MQOO_OUTPUT);
+  for (int i = 3; i < 300; ++i) EXPECT_EQ(Put(hc, out, "message " + std::to_string(i)), kOk);
+  Disconnect(hc);
+  const std::string status_file = home_ + "/.status";
+  Outcome head = Shell("{ " + Command({"get", "QM1", "Q1"}) + "; echo $? >'" + status_file + "'; } | head -n 1");
+  EXPECT_EQ(head.out, "Message 1\n");
+  EXPECT_EQ(Slurp(status_file), "4\n") << "a closed pipe is a write error, not a death by signal: " << head.err;
+  EXPECT_NE(head.err.find("cannot write output"), std::string::npos) << head.err;
+  EXPECT_EQ(Depth("Q1"), 300);
+
+  // Every message is still there, in order, marked as backed out.
+  Outcome all = Run({"get", "QM1", "Q1", "--json"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  auto lines = Lines(all.out);
+  ASSERT_EQ(lines.size(), 300u);
+  for (int i : {0, 2, 3, 299}) {
+    const std::string body = "message " + std::to_string(i);
+    EXPECT_EQ(JsonField(lines[i], "body_hex"), Hex(body.data(), body.size()));
+  }
+  EXPECT_NE(JsonField(lines[0], "backout_count"), "0");
+  EXPECT_EQ(Depth("Q1"), 0);
+}
+
+TEST_F(VexaqmTest, HomeThatIsNotAFolderIsAFailure) {
+  const std::string file = home_ + "/plain";
+  std::ofstream(file) << "not a folder";
+  for (const std::string& home : {file, file + "/below"}) {
+    setenv("VEXAMQ_HOME", home.c_str(), 1);
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"list"}, {"depth", "QM1", "Q1"}, {"create", "QM9"}}) {
+      Outcome o = Run(args);
+      EXPECT_EQ(o.status, 4) << home << " " << args[0] << ": " << o.err;
+      EXPECT_EQ(Lines(o.err).size(), 1u) << o.err;
+      EXPECT_NE(o.err.find(file), std::string::npos) << o.err;
+      EXPECT_EQ(o.out, "");
+    }
+  }
+  setenv("VEXAMQ_HOME", home_.c_str(), 1);
+}
+
+TEST_F(VexaqmTest, ReadOnlyStoreCanBeRead) {
+  // As root, permissions bind nobody: read as an unprivileged user instead.
+  std::string as_reader;
+  if (geteuid() == 0) {
+    as_reader = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (std::system((as_reader + "true 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "cannot drop privileges";
+  }
+  const std::string store = home_ + "/ro";
+  setenv("VEXAMQ_HOME", store.c_str(), 1);
+  // PLAIN: every change is in the database file (its log was checkpointed and
+  // removed when the last writer closed). LOGGED: a write-ahead log is left.
+  for (const char* qmgr : {"PLAIN", "LOGGED"}) {
+    admin::CreateQueueManager(qmgr, false);
+    QueueInfo q;
+    q.name = "Q";
+    admin::DefineQueue(qmgr, q);
+    MQHCONN hc = Connect(qmgr);
+    MQHOBJ out = Open(hc, "Q", MQOO_OUTPUT);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Put(hc, out, "m"), kOk);
+    Disconnect(hc);
+  }
+  QueueInfo more;
+  more.name = "Q2";
+  admin::DefineQueue("PLAIN", more);
+  ASSERT_FALSE(std::filesystem::exists(QueueManagerPath("PLAIN").string() + "-wal"));
+  ASSERT_TRUE(std::filesystem::exists(QueueManagerPath("LOGGED").string() + "-wal"));
+  for (const auto& entry : std::filesystem::directory_iterator(store)) chmod(entry.path().c_str(), 0444);
+  chmod(store.c_str(), 0555);
+  chmod(home_.c_str(), 0711);  // the reader reaches the store, and only it
+
+  const std::string env = "VEXAMQ_HOME='" + store + "' " + as_reader;
+  for (const char* qmgr : {"PLAIN", "LOGGED"}) {
+    Outcome depth = Shell(env + Command({"depth", qmgr, "Q"}));
+    EXPECT_EQ(depth.status, 0) << qmgr << ": " << depth.err;
+    EXPECT_EQ(depth.out, "2\n") << qmgr;
+    Outcome listed = Shell(env + Command({"list", qmgr}));
+    EXPECT_EQ(listed.status, 0) << qmgr << ": " << listed.err;
+    EXPECT_NE(listed.out.find("depth 2 "), std::string::npos) << qmgr << ": " << listed.out;
+    // Browsing connects, and a connection registers itself in the store.
+    Outcome browsed = Shell(env + Command({"browse", qmgr, "Q"}));
+    EXPECT_EQ(browsed.status, 4) << qmgr;
+    EXPECT_NE(browsed.err.find("write access"), std::string::npos) << browsed.err;
+  }
+  EXPECT_EQ(Lines(Shell(env + Command({"list"})).out), (std::vector<std::string>{"LOGGED", "PLAIN *"}));
+
+  chmod(store.c_str(), 0755);
+  setenv("VEXAMQ_HOME", home_.c_str(), 1);
 }
 
 TEST_F(VexaqmTest, ClearRemovesOnlyCommittedMessages) {
