@@ -117,11 +117,37 @@ TEST(CommandLine, ArgumentsAreRefusedRatherThanCut) {
       {{"Q1", "QM1", path, ""}, "\nThe duplicate count, , must be a whole number of at least 1\n"},
       {{"Q1", "QM1", path, "99999999999"},
        "\nThe duplicate count, 99999999999, must be a whole number of at least 1\n"},
+      {{"Q1", "QM1", path, " 3"}, "\nThe duplicate count,  3, must be a whole number of at least 1\n"},
+      {{"Q1", "QM1", path, "3 "}, "\nThe duplicate count, 3 , must be a whole number of at least 1\n"},
+      {{"Q1", "QM1", path, "+3"}, "\nThe duplicate count, +3, must be a whole number of at least 1\n"},
+      {{"Q1", "QM1", path, "2147483648"},
+       "\nThe duplicate count can be at most 2147483647"
+       "\nThe duplicate count, 2147483648, must be a whole number of at least 1\n"},
   };
   for (const Case& c : cases) {
     const testing::ProcessResult result = RunProgram(BinaryPath("vexaput"), c.args);
     EXPECT_EQ(result.status, 1) << c.message;
     EXPECT_NE(result.output.find(c.message + "\n\nVEXAPUT FAILURE\n"), std::string::npos) << result.output;
+  }
+}
+
+TEST(CommandLine, TheDuplicateCountIsReadAsPlainDecimalDigits) {
+  struct Case {
+    const char* argument;
+    std::int32_t count;
+  };
+  const Case cases[] = {{"1", 1}, {"0007", 7}, {"2147483647", 2147483647}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"vexaput", "Q1", "QM1", "script.txt", c.argument};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const testing::RunResult result = testing::Observe([&] {
+      testing::FreshRun();
+      TakeArguments(5, argv.data(), kPutMode);
+    });
+    EXPECT_FALSE(result.ended) << c.argument << result.output;
+    EXPECT_EQ(run.duplicateCount, c.count) << c.argument;
   }
 }
 

@@ -373,6 +373,14 @@ TEST(DataSection, BadNumbersValuesAndFilesAreRefused) {
     files.Write("deep" + std::to_string(i), i < 32 ? files.Ref("deep" + std::to_string(i + 1)) + "\n" : "end\n");
   }
   const std::string dir = files.dir();
+  // Data from included files are bounded by the buffer's 32768 bytes, dropped
+  // or not: one file over it, and one that gets over it through another.
+  files.Write("big", std::string(32769, 'b') + "\n");
+  files.Write("part", std::string(4096, 'p') + "\n");
+  std::string parts;
+  for (int i = 0; i < 9; ++i) parts += files.Ref("part") + "\n";
+  files.Write("parts", parts);
+  const char* tooMuch = "holds more data than the message buffer can take (32768 bytes)";
   const std::string cfil = kTest + "MQCFH\nMQCFIL\n@PCF\nSTARTDATA\n";
   const std::string cfsl = kTest + "MQCFH\nMQCFSL\n@PCF\n";
   const auto File = [](const std::string& path, const char* reason) {
@@ -398,6 +406,16 @@ TEST(DataSection, BadNumbersValuesAndFilesAreRefused) {
        File(files.Path("deep32"), "is included more than 32 files deep")},
       {"a file that cannot be read", kTest + "STARTDATA\n" + kFile + dir + kFile + "\n",
        File(dir, "could not be read")},
+      {"a file with more data than the buffer takes", kTest + "STARTDATA 4\n" + files.Ref("big") + "\n",
+       File(files.Path("big"), tooMuch)},
+      {"a file whose included files bring more than the buffer takes",
+       kTest + "STARTDATA 4\n" + files.Ref("parts") + "\n", File(files.Path("parts"), tooMuch)},
+      {"a device", kTest + "STARTDATA\n" + kFile + "/dev/null" + kFile + "\n",
+       File("/dev/null", "is not a regular file")},
+      {"a file reference still open at ENDDATA", kTest + "STARTDATA\nab" + kFile + "t/noclose\nENDDATA\n",
+       "\nThe file reference, t/noclose, is not closed by a file delimiter\n\n" + std::string(kFailure)},
+      {"a file delimiter left open by a field value", kTest + "FORMAT " + kFile + "MQSTR\nSTARTDATA\nhello\nENDDATA\n",
+       "\nThe file reference, hello, is not closed by a file delimiter\n\n" + std::string(kFailure)},
   };
   for (const RefusalCase& c : cases) {
     const RunResult result = Compose(c.script);

@@ -198,6 +198,19 @@ TEST_F(MQMDKeywordTest, AnMQMDInTheMessageIsFilledWhereverItLies) {
       << "the put descriptor is untouched";
 }
 
+TEST_F(MQMDKeywordTest, FieldValuesLeaveTheRecordedStructureLength) {
+  // A field value goes into its field, never into the message: the length the
+  // MQMD's start recorded stays whatever the value decodes to.
+  StartMQMD(kPutMode);
+  Apply({"MSGID \x01"
+         "4142434445464748\x01",
+         "CORRELID \x01"
+         "00\x01",
+         "FORMAT MQSTR"},
+        0);
+  EXPECT_EQ(composition.structureLength, static_cast<std::int32_t>(sizeof(MQMD)));
+}
+
 TEST_F(MQMDKeywordTest, DecodingErrorsInAValueEndTheRun) {
   run.debugLevel = 0;
   const RunResult r = Observe([] {

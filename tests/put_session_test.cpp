@@ -11,6 +11,7 @@
 #include "compose/arena.h"
 #include "queue/session.h"
 #include "queue_environment.h"
+#include "run/settings.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -146,6 +147,45 @@ TEST_F(PutSession, MessageLengthSettlesAsTheScriptLeavesIt) {
     ASSERT_EQ(messages.size(), 1u) << c.name;
     EXPECT_EQ(messages[0].body.size(), c.length) << c.name;
   }
+}
+
+TEST(SettleMessageLength, NeverPassesWhatWasComposed) {
+  struct Case {
+    const char* name;
+    std::int32_t messageLength;    // as the script left it
+    std::int32_t structureLength;  // the last count
+    std::int32_t writePosition;    // the end of what was composed
+    bool fixedLength;              // MESSAGELENGTH made (and zero-filled) the buffer
+    bool refused;
+  };
+  const Case cases[] = {
+      {"settled to the descriptor laid in the body", 0, 364, 364, false, false},
+      {"settled to a short dropped data line", 0, 2, 364, false, false},
+      {"settled one byte past what was composed", 0, 365, 364, false, true},
+      {"settled far past the buffer's end", 0, 33000, 364, false, true},
+      {"a length the script grew past what was composed", 400, 0, 364, false, true},
+      {"MESSAGELENGTH's zero-filled buffer counts as composed", 500, 0, 3, true, false},
+  };
+  for (const Case& c : cases) {
+    testing::FreshRun();
+    run.headerCount = 1;
+    composition.messageLength = c.messageLength;
+    composition.structureLength = c.structureLength;
+    composition.writePosition = c.writePosition;
+    composition.fixedLength = c.fixedLength;
+    if (c.fixedLength) settings.bufferCapacity = c.messageLength;
+    const testing::RunResult result = testing::Observe(SettleMessageLength);
+    EXPECT_EQ(result.ended, c.refused) << c.name << result.output;
+    if (c.refused) {
+      EXPECT_EQ(result.status, 1) << c.name;
+      EXPECT_TRUE(
+          result.output.ends_with(std::string("\nBuffer Space has been exceeded. Increase MESSAGELENGTH") + kFailure))
+          << c.name << result.output;
+    } else {
+      EXPECT_EQ(composition.messageLength, c.messageLength != 0 ? c.messageLength : c.structureLength) << c.name;
+    }
+  }
+  testing::FreshRun();
 }
 
 TEST_F(PutSession, WhatIsPutIsExactlyWhatWasComposed) {

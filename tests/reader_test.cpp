@@ -2,9 +2,14 @@
 // errors, and how the verdict follows from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "compose/arena.h"
+#include "queue_environment.h"
 #include "run/run_state.h"
 #include "run/section_flags.h"
 #include "run_fixture.h"
@@ -98,6 +103,43 @@ TEST(Grammar, ScriptsWithCarriageReturnLineEndsReadLikeLineFeedOnes) {
   EXPECT_EQ(lf.status, 0);
   EXPECT_EQ(crlf.status, lf.status);
   EXPECT_EQ(crlf.output, lf.output);
+}
+
+TEST(Grammar, AReadErrorPartWayFailsAndPutsNothing) {
+  // The script reads as a complete test, then its reading fails: what was
+  // read must not go out as if it were the whole script.
+  struct Source {
+    std::string text = "TESTSTART\nMQMD\nSTARTDATA\npart\nENDDATA\nTESTEND\n";
+    std::size_t at = 0;
+  } source;
+  const cookie_io_functions_t io = {[](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+                                      Source& s = *static_cast<Source*>(cookie);
+                                      if (s.at == s.text.size()) {
+                                        errno = EIO;
+                                        return -1;
+                                      }
+                                      const std::size_t n = std::min(size, s.text.size() - s.at);
+                                      std::memcpy(buffer, s.text.data() + s.at, n);
+                                      s.at += n;
+                                      return static_cast<ssize_t>(n);
+                                    },
+                                    nullptr, nullptr, nullptr};
+  testing::TakeMessages();
+  testing::FreshRun();
+  std::memcpy(run.queueName, testing::kTestQueue, std::strlen(testing::kTestQueue));
+  run.input = fopencookie(&source, "r", io);
+  ASSERT_NE(run.input, nullptr);
+  const testing::RunResult result = testing::Observe([] {
+    ReadScript(kPutMode);
+    FinishRun(kPutMode);
+  });
+  std::fclose(run.input);
+  run.input = nullptr;
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(
+      result.output.ends_with(std::string("\nThe script could not be read: ") + std::strerror(EIO) + "\n\n" + kFailure))
+      << result.output;
+  EXPECT_TRUE(testing::TakeMessages().empty());
 }
 
 TEST(Grammar, ALongLineIsOneRecord) {

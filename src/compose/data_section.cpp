@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "compose/arena.h"
 #include "compose/decoder.h"
@@ -268,6 +269,20 @@ void Append(const std::uint8_t* bytes, std::size_t count, int runMode) {
 
 void IncludeFile(const std::string& name, int runMode);
 
+// Data from included files are bounded by what the message buffer can hold,
+// also where the section drops them (data that would pass the buffer's end
+// are refused by the append rules first): past it the run ends, naming the
+// outermost file.
+void CountIncludedBytes(std::size_t count, int runMode) {
+  DataSectionState& s = dataSection;
+  s.includedBytes += static_cast<std::int64_t>(count);
+  if (s.includedBytes > settings.bufferCapacity) {
+    const std::string reason =
+        "holds more data than the message buffer can take (" + std::to_string(settings.bufferCapacity) + " bytes)";
+    RefuseFile(s.includeChain.front().name, reason.c_str(), runMode);
+  }
+}
+
 // Decodes one line of data (a record's content or an included file's line,
 // already cut at its line end and trimmed at its end) and appends it. A file
 // reference splits it: the bytes before it are appended, then the file's
@@ -287,12 +302,10 @@ void DecodeLine(std::string_view content, int runMode) {
             ? At(composition.writePosition)
             : WorkBlock(most + 4, runMode);
     DataDecodeResult result = DecodeData(content, from, work, runMode);
-    if (!result.fileReference) {
-      Print(Level::Only1, "Message data:\t");
-      Append(work, result.written, runMode);
-      return;
-    }
+    if (!result.fileReference) Print(Level::Only1, "Message data:\t");
     Append(work, result.written, runMode);
+    if (!dataSection.includeChain.empty()) CountIncludedBytes(result.written, runMode);
+    if (!result.fileReference) return;
     IncludeFile(result.fileName, runMode);
     from = result.next;
   }
@@ -302,53 +315,10 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Reads the whole file as text (a carriage return before a line feed is
-// dropped) into `bytes`; returns the number of bytes. A read error ends the
-// run: a shorter message must never go out unnoticed.
-std::size_t ReadIncludedFile(std::FILE* file, const struct stat& info, const std::string& name,
-                             std::unique_ptr<std::uint8_t[]>& bytes, int runMode) {
-  // One byte more than the size, so the end of file shows without a regrowth.
-  std::size_t capacity = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
-  AllocateBuffer(static_cast<std::int64_t>(capacity), bytes, runMode);
-  std::size_t size = 0;
-  for (;;) {
-    if (size == capacity) {
-      // The file grew, or is no regular file.
-      std::unique_ptr<std::uint8_t[]> larger;
-      AllocateBuffer(static_cast<std::int64_t>(2 * capacity), larger, runMode);
-      std::memcpy(larger.get(), bytes.get(), size);
-      bytes = std::move(larger);
-      capacity *= 2;
-    }
-    const std::size_t wanted = capacity - size;
-    const std::size_t got = std::fread(bytes.get() + size, 1, wanted, file);
-    size += got;
-    if (got < wanted) {
-      if (std::ferror(file)) RefuseFile(name, "could not be read", runMode);
-      break;
-    }
-  }
-  // Runs between carriage returns move down as blocks; most files have none.
-  std::uint8_t* text = bytes.get();
-  std::size_t kept = 0;
-  std::size_t from = 0;
-  while (from < size) {
-    const auto* found = static_cast<const std::uint8_t*>(std::memchr(text + from, '\r', size - from));
-    const std::size_t stop = found != nullptr ? static_cast<std::size_t>(found - text) : size;
-    if (kept != from) std::memmove(text + kept, text + from, stop - from);
-    kept += stop - from;
-    from = stop;
-    if (from == size) break;
-    if (from + 1 == size || text[from + 1] != '\n') text[kept++] = '\r';
-    ++from;
-  }
-  return kept;
-}
-
 // Keeps a file on the include chain while its lines are decoded.
 class IncludeChainEntry {
  public:
-  explicit IncludeChainEntry(FileIdentity identity) { dataSection.includeChain.push_back(identity); }
+  explicit IncludeChainEntry(FileIdentity identity) { dataSection.includeChain.push_back(std::move(identity)); }
   ~IncludeChainEntry() {
     if (!dataSection.includeChain.empty()) dataSection.includeChain.pop_back();
   }
@@ -356,42 +326,58 @@ class IncludeChainEntry {
   IncludeChainEntry& operator=(const IncludeChainEntry&) = delete;
 };
 
+// One line of an included file, without its line feed (`terminated`: it had
+// one). A carriage return before the line feed belongs to the line end.
+void TakeIncludedLine(std::string_view line, bool terminated, int runMode) {
+  if (terminated && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (!decode.text) {
+    // Blanks, tabs and empty lines before a line are no data.
+    std::size_t skip = 0;
+    while (skip < line.size() && (line[skip] == ' ' || line[skip] == '\t')) ++skip;
+    line.remove_prefix(skip);
+    if (line.empty()) return;
+  }
+  DecodeLine(TrimEnd(line), runMode);
+}
+
+// Reads the file piece by piece and decodes each line as soon as it is whole,
+// so that reading stops where the data pass what the buffer can hold. A read
+// error ends the run: a shorter message must never go out unnoticed.
 void IncludeFile(const std::string& name, int runMode) {
-  std::unique_ptr<std::uint8_t[]> contents;
-  std::size_t size = 0;
-  FileIdentity identity;
-  {
-    std::unique_ptr<std::FILE, FileCloser> file(OpenIncludedFile(name, runMode));
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0) RefuseFile(name, "could not be read", runMode);
-    identity = {info.st_dev, info.st_ino};
-    for (const FileIdentity& open : dataSection.includeChain) {
-      if (open.device == identity.device && open.inode == identity.inode) {
-        RefuseFile(name, "includes itself", runMode);
-      }
-    }
-    if (dataSection.includeChain.size() >= kMaxIncludeDepth) {
-      RefuseFile(name, "is included more than 32 files deep", runMode);
-    }
-    size = ReadIncludedFile(file.get(), info, name, contents, runMode);
+  std::unique_ptr<std::FILE, FileCloser> file(OpenIncludedFile(name, runMode));
+  struct stat info {};
+  if (fstat(fileno(file.get()), &info) != 0) RefuseFile(name, "could not be read", runMode);
+  for (const FileIdentity& open : dataSection.includeChain) {
+    if (open.device == info.st_dev && open.inode == info.st_ino) RefuseFile(name, "includes itself", runMode);
+  }
+  if (dataSection.includeChain.size() >= kMaxIncludeDepth) {
+    RefuseFile(name, "is included more than 32 files deep", runMode);
   }
   static_assert(kMaxIncludeDepth == 32, "the depth message names the bound");
+  if (dataSection.includeChain.empty()) dataSection.includedBytes = 0;
+  IncludeChainEntry entry({info.st_dev, info.st_ino, name});
 
-  IncludeChainEntry entry(identity);
-  const char* text = reinterpret_cast<const char*>(contents.get());
-  std::size_t position = 0;
-  while (position < size) {
-    if (!decode.text) {
-      // Blanks, tabs and empty lines before a line are no data.
-      while (position < size && IsTrailingSpace(text[position])) ++position;
-      if (position == size) break;
+  constexpr std::size_t kPiece = 65536;
+  std::unique_ptr<std::uint8_t[]> piece;
+  AllocateBuffer(kPiece, piece, runMode);
+  std::string carried;  // the start of a line that goes on in the next piece
+  for (;;) {
+    const std::size_t got = std::fread(piece.get(), 1, kPiece, file.get());
+    if (got < kPiece && std::ferror(file.get())) RefuseFile(name, "could not be read", runMode);
+    std::string_view rest(reinterpret_cast<const char*>(piece.get()), got);
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+      if (carried.empty()) {
+        TakeIncludedLine(rest.substr(0, end), true, runMode);
+      } else {
+        carried.append(rest.substr(0, end));
+        TakeIncludedLine(carried, true, runMode);
+        carried.clear();
+      }
     }
-    const void* newline = std::memchr(text + position, '\n', size - position);
-    const std::size_t end =
-        newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) : size;
-    DecodeLine(TrimEnd(std::string_view(text + position, end - position)), runMode);
-    position = newline != nullptr ? end + 1 : size;
+    carried.append(rest);
+    if (got < kPiece) break;
   }
+  if (!carried.empty()) TakeIncludedLine(carried, false, runMode);
 }
 
 // ------------------------------------------------------------ ENDDATA
@@ -498,6 +484,14 @@ void ProcessDataRecord(std::string_view record, int runMode) {
 
 bool ProcessEndData(std::string_view record, int runMode) {
   if (!BeginsWith(record, "ENDDATA")) return false;
+  if (decode.file) {
+    // A file reference must close where it was opened, within its section:
+    // refused like the other unbalanced delimiters rather than dropped.
+    Print(Level::Always, "\nThe file reference, ");
+    PrintBytes(Level::Always, decode.fileName.data(), decode.fileName.size());
+    Print(Level::Always, ", is not closed by a file delimiter\n\n");
+    EndAsFailure(runMode);
+  }
   DataSectionState& s = dataSection;
   if (composition.writePosition != s.sectionEnd) ContinueBehindStructure(runMode);
   std::int64_t length = std::int64_t{composition.writePosition} - s.dataStart;

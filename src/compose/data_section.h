@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,7 @@ enum class DataKind : std::uint8_t {
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
+  std::string name;  // as the reference gave it, for messages
 };
 
 // Data-section state. One section is open at a time; ENDDATA resets what a
@@ -72,6 +74,9 @@ struct DataSectionState {
 
   // The files being included, outermost first.
   std::vector<FileIdentity> includeChain;
+  // Bytes decoded from the outermost included file and the files it includes;
+  // more than the message buffer's capacity ends the run.
+  std::int64_t includedBytes = 0;
 };
 
 extern DataSectionState dataSection;
@@ -88,14 +93,16 @@ bool ProcessStartData(std::string_view record, int runMode);
 // Decodes one data record (its text up to the line end, leading and trailing
 // blanks and tabs dropped outside text spans, included files taken in line by
 // line) and appends the bytes by the section's rule. Any write that would
-// pass the buffer's end, an unreadable or self-including file, or an
-// unreadable MQCFIL value ends the run as a failure.
+// pass the buffer's end, an unreadable or self-including file, a file that is
+// not a regular file, included files that decode to more bytes than the
+// buffer holds, or an unreadable MQCFIL value ends the run as a failure.
 void ProcessDataRecord(std::string_view record, int runMode);
 
 // Closes the data section if the record begins with ENDDATA and answers
 // whether it did: pads the section to a multiple of 4 (unless nonAlign), adds
 // it to messageLength (unless fixedLength) and fills the length fields of the
-// structure it belongs to that no keyword gave.
+// structure it belongs to that no keyword gave. A file reference still open
+// ends the run as a failure.
 bool ProcessEndData(std::string_view record, int runMode);
 
 }  // namespace vexa

@@ -3,6 +3,10 @@
 // runs), the value area services and included files.
 #include "compose/decoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <climits>
 #include <cstring>
@@ -38,6 +42,15 @@ constexpr std::array<std::uint8_t, 256> kBaseClasses = [] {
   classes['\t'] |= kBlank;
   return classes;
 }();
+
+// "\nThe file, ", the name's exact bytes, ", ", the reason: at every level.
+[[noreturn]] void RefuseFile(const std::string& name, const char* reason, int runMode) {
+  Print(Level::Always, "\nThe file, ");
+  PrintBytes(Level::Always, name.data(), name.size());
+  Print(Level::Always, ", %s\n\n", reason);
+  run.exitCode = 1;
+  EndRun(run.exitCode, runMode);
+}
 
 [[noreturn]] void Fail(const char* message, int runMode) {
   Print(Level::Below2, "%s", message);
@@ -349,13 +362,24 @@ DataDecodeResult DecodeData(std::string_view content, std::size_t from, std::uin
 // ------------------------------------------------------------ included files
 
 std::FILE* OpenIncludedFile(const std::string& name, int runMode) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
+  // Opened without waiting, so that a FIFO without a writer is turned away
+  // rather than blocking the run.
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+    // Only a regular file ends where its contents end: a directory cannot be
+    // read as one, and a FIFO or a device may block or never end.
+    close(fd);
+    RefuseFile(name, S_ISDIR(info.st_mode) ? "could not be read" : "is not a regular file", runMode);
+  }
+  std::FILE* file = nullptr;
+  if (fd >= 0 && S_ISREG(info.st_mode)) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file = fdopen(fd, "rb");
+  }
   if (file == nullptr) {
-    Print(Level::Always, "\nThe file, ");
-    PrintBytes(Level::Always, name.data(), name.size());
-    Print(Level::Always, ", could not be opened\n\n");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    if (fd >= 0) close(fd);
+    RefuseFile(name, "could not be opened", runMode);
   }
   return file;
 }

@@ -123,8 +123,11 @@ void ResetSpansAtEndData();
 
 // ------------------------------------------------------------ included files
 
-// Opens the named file for reading. When it cannot be opened: "\nThe file, ",
-// the name, ", could not be opened\n\n" at every level, exit code 1, EndRun.
+// Opens the named file for reading, never waiting on it. When it cannot be
+// opened: "\nThe file, ", the name, ", could not be opened\n\n" at every level,
+// exit code 1, EndRun. Only a regular file is opened: a directory ends the run
+// the same way with "could not be read", a FIFO, device or socket with "is not
+// a regular file".
 std::FILE* OpenIncludedFile(const std::string& name, int runMode);
 
 // Reads an opened file whole, from its start, as text: each carriage return

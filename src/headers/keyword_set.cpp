@@ -77,7 +77,11 @@ bool ApplyKeywordRecord(std::span<const KeywordEntry> table, std::string_view re
 
   if (given != nullptr && entry->givenFlag != kNoFlag) given[entry->givenFlag] = true;
   PrepareValueArea(PreparedBlanks(*entry));
+  // The value fills a field; it adds no bytes to the message, so the length
+  // the structure's start recorded stays as it was.
+  const std::int32_t recordedLength = composition.structureLength;
   DecodeValue(record, entry->keyword.size(), runMode);
+  composition.structureLength = recordedLength;
   std::uint8_t* field = structure + entry->offset;
   if (TakePresentValue()) {
     Store(*entry, field);

@@ -49,8 +49,9 @@ struct KeywordEntry {
 // (in `given`, when there is one) is set; the value area is prepared; the value
 // after the keyword is decoded; a present value is stored by the entry's
 // conversion (an absent one leaves the field, except that blank-padded fields
-// become blanks); the echo is printed at level 1. Answers true when a keyword
-// matched, false (changing nothing) otherwise.
+// become blanks); the echo is printed at level 1. The value's bytes do not
+// count in composition.structureLength. Answers true when a keyword matched,
+// false (changing nothing) otherwise.
 bool ApplyKeywordRecord(std::span<const KeywordEntry> table, std::string_view record, std::uint8_t* structure,
                         bool* given, int runMode);
 

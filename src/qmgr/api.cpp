@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,14 +82,7 @@ void LogFailure(const char* call, MQLONG reason, const char* detail) {
   if (reason != MQRC_Q_MGR_NOT_AVAILABLE && reason != MQRC_UNEXPECTED_ERROR && reason != MQRC_RESOURCE_PROBLEM &&
       reason != MQRC_STORAGE_NOT_AVAILABLE && reason != MQRC_Q_SPACE_NOT_AVAILABLE && reason != MQRC_Q_MGR_NAME_ERROR)
     return;
-  try {
-    std::ofstream log(HomeDir() / "errors.log", std::ios::app);
-    std::time_t now = std::time(nullptr);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
-    log << stamp << " pid " << getpid() << " " << call << " reason " << reason << ": " << detail << '\n';
-  } catch (...) {
-  }
+  WriteErrorLog(std::string(call) + " reason " + std::to_string(reason) + ": " + detail);
 }
 
 template <typename F>
@@ -121,6 +112,23 @@ std::shared_ptr<ConnEntry> FindConn(MQHCONN h) {
   // A handle inherited through fork() belongs to the parent's SQLite state.
   if (it == r.conns.end() || it->second->pid != getpid()) Fail(MQRC_HCONN_ERROR, "bad connection handle");
   return it->second;
+}
+
+// A connection held for one call: its entry, locked. Threads share handles,
+// so MQDISC may have ended the connection while this call waited for the
+// lock; the call then answers as for any unknown handle.
+struct LockedConn {
+  std::shared_ptr<ConnEntry> entry;
+  std::unique_lock<std::mutex> lock;
+  ConnEntry* operator->() const { return entry.get(); }
+  ConnEntry& operator*() const { return *entry; }
+};
+
+LockedConn LockConn(MQHCONN h) {
+  LockedConn c{FindConn(h), {}};
+  c.lock = std::unique_lock(c.entry->mu);
+  if (!c.entry->conn) Fail(MQRC_HCONN_ERROR, "connection was ended");
+  return c;
 }
 
 ObjectEntry& FindObject(ConnEntry& c, MQHOBJ h) {
@@ -233,7 +241,7 @@ VEXAMQ_EXPORT void MQCONN(PMQCHAR pQMgrName, PMQHCONN pHconn, PMQLONG pCompCode,
 VEXAMQ_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQDISC", pCompCode, pReason, [&] {
     if (!pHconn) Fail(MQRC_HCONN_ERROR);
-    auto entry = FindConn(*pHconn);
+    auto entry = LockConn(*pHconn);
     {
       Registry& r = Reg();
       std::lock_guard lock(r.mu);
@@ -243,10 +251,11 @@ VEXAMQ_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason) {
       it = it->second == *pHconn ? tls_connections.erase(it) : std::next(it);
     }
     *pHconn = MQHC_UNUSABLE_HCONN;
-    std::lock_guard lock(entry->mu);
     entry->objects.clear();
-    entry->conn->Backout();
-    entry->conn.reset();
+    // Calls waiting for the lock find no connection from here on; it ends
+    // when this call returns, even if the backout fails.
+    std::unique_ptr<Connection> conn = std::move(entry->conn);
+    conn->Backout();
     SetResult(pCompCode, pReason, MQCC_OK, MQRC_NONE);
   });
 }
@@ -254,8 +263,7 @@ VEXAMQ_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason) {
 VEXAMQ_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHOBJ pHobj, PMQLONG pCompCode,
                           PMQLONG pReason) {
   Guard("MQOPEN", pCompCode, pReason, [&] {
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     auto* od = static_cast<MQOD*>(pObjDesc);
     if (!od || !HasStrucId(od->StrucId, MQOD_STRUC_ID) || od->Version < MQOD_VERSION_1 || od->Version > MQOD_VERSION_4)
       Fail(MQRC_OD_ERROR, "bad MQOD");
@@ -289,8 +297,7 @@ VEXAMQ_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHO
 
 VEXAMQ_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQCLOSE", pCompCode, pReason, [&] {
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     if (!pHobj) Fail(MQRC_HOBJ_ERROR);
     FindObject(*entry, *pHobj);
     if (Options & (MQCO_DELETE | MQCO_DELETE_PURGE))
@@ -305,8 +312,7 @@ VEXAMQ_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG
 VEXAMQ_EXPORT void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsgOpts, MQLONG BufferLength,
                          PMQVOID pBuffer, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQPUT", pCompCode, pReason, [&] {
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     ObjectEntry& obj = FindObject(*entry, Hobj);
     if (!(obj.options & MQOO_OUTPUT)) Fail(MQRC_NOT_OPEN_FOR_OUTPUT);
     auto* caller_md = static_cast<MQMD*>(pMsgDesc);
@@ -361,8 +367,7 @@ VEXAMQ_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID p
                          PMQVOID pBuffer, PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQGET", pCompCode, pReason, [&] {
     if (pDataLength) *pDataLength = 0;
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     ObjectEntry& obj = FindObject(*entry, Hobj);
     auto* md = static_cast<MQMD*>(pMsgDesc);
     CheckMd(md);
@@ -444,8 +449,7 @@ VEXAMQ_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID p
 
 VEXAMQ_EXPORT void MQCMIT(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQCMIT", pCompCode, pReason, [&] {
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     entry->conn->Commit();
     SetResult(pCompCode, pReason, MQCC_OK, MQRC_NONE);
   });
@@ -453,8 +457,7 @@ VEXAMQ_EXPORT void MQCMIT(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
 
 VEXAMQ_EXPORT void MQBACK(MQHCONN Hconn, PMQLONG pCompCode, PMQLONG pReason) {
   Guard("MQBACK", pCompCode, pReason, [&] {
-    auto entry = FindConn(Hconn);
-    std::lock_guard lock(entry->mu);
+    auto entry = LockConn(Hconn);
     entry->conn->Backout();
     SetResult(pCompCode, pReason, MQCC_OK, MQRC_NONE);
   });

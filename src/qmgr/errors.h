@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vexamq {
 
@@ -20,5 +21,11 @@ class MqError : public std::runtime_error {
  private:
   MQLONG reason_;
 };
+
+// Appends a line to $VEXAMQ_HOME/errors.log: a UTC time stamp, the process id
+// and `text`. For failures whose cause lies in the installation or the store
+// rather than in the caller. Never throws; a log that cannot be written is
+// left alone.
+void WriteErrorLog(std::string_view text);
 
 }  // namespace vexamq

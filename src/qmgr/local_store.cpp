@@ -4,7 +4,10 @@
 // Layout: table `queues` (attributes), table `messages` (one row per
 // available message: the stored version-2 descriptor and the body), table
 // `claimed` (messages got under a unit of work that is not finished, by
-// owner) and table `owners` (one row per live connection, with its process).
+// owner), table `owners` (one row per live connection, with its process) and,
+// once a get has met a message it cannot read, table `damaged` (such
+// messages, set aside). Every value read back is checked against its range
+// before use; one outside it is reported as damage, never used.
 // A message's rowid is its place in delivery order -- queue, then priority,
 // then sequence (MessageKey) -- so the next message is the first row of the
 // queue's key range and no secondary index has to be kept up to date.
@@ -40,6 +43,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,11 +53,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -113,11 +120,33 @@ const char kReadCountersAndLastKey[] =
 // Counts `?2` final removals and raises the floor to `?3`.
 const char kAddRemoved[] = "UPDATE messages SET removed = removed + ?2, floor_seq = max(floor_seq, ?3) WHERE id = ?1";
 
+std::int64_t PriorityBit(MQLONG priority) { return std::int64_t{1} << priority; }
+
 struct QueueCounters {
   std::int64_t removed = 0;
   std::int64_t floor_seq = 0;
   std::int64_t priorities = 0;  // bit p: priority p has been used
 };
+
+// Reports a value read from the store that lies outside its range -- put
+// there by hand or by a fault -- with a line in errors.log, as
+// MQRC_OBJECT_DAMAGED. Such a value is never used.
+[[noreturn]] void FailDamaged(const std::string& what) {
+  WriteErrorLog(what);
+  throw MqError(MQRC_OBJECT_DAMAGED, what);
+}
+
+// The largest queue id whose key range fits (TailKey included).
+constexpr std::int64_t kMaxQueueId = (std::int64_t{1} << (63 - kQueueShift)) - 2;
+
+// Sequence numbers stay below kSeqMask, so counters never reach it.
+void CheckCounters(const QueueCounters& c, std::int64_t queue_id) {
+  if (c.removed < 0 || c.removed >= kSeqMask || c.floor_seq < 0 || c.floor_seq >= kSeqMask || c.priorities < 0 ||
+      c.priorities >= PriorityBit(10))
+    FailDamaged("the counters of queue id " + std::to_string(queue_id) + " are damaged (removed " +
+                std::to_string(c.removed) + ", floor " + std::to_string(c.floor_seq) + ", priorities " +
+                std::to_string(c.priorities) + ")");
+}
 
 // Reads a queue's counter row; false when the queue is gone.
 bool ReadCounters(SqliteDb& db, std::int64_t queue_id, QueueCounters& c) {
@@ -127,6 +156,7 @@ bool ReadCounters(SqliteDb& db, std::int64_t queue_id, QueueCounters& c) {
   c.removed = q.Int(0);
   c.floor_seq = q.Int(1);
   c.priorities = q.Int(2);
+  CheckCounters(c, queue_id);
   return true;
 }
 
@@ -162,8 +192,6 @@ void MarkPriorities(SqliteDb& db, std::int64_t queue_id, QueueCounters& c, std::
   Stmt(db, "UPDATE messages SET priorities = ?2 WHERE id = ?1").Bind(1, HeadKey(queue_id)).Bind(2, c.priorities).Run();
 }
 
-std::int64_t PriorityBit(MQLONG priority) { return std::int64_t{1} << priority; }
-
 // The ids sit inside the stored descriptor; matching reads them there.
 static_assert(offsetof(MQMD, MsgId) == 48 && offsetof(MQMD, CorrelId) == 72, "descriptor layout");
 
@@ -192,11 +220,12 @@ std::string PackDescriptor(const MQMD& md) {
   return out;
 }
 
-// Inverse of PackDescriptor; a malformed record is reported, never overrun.
-void UnpackDescriptor(const void* data, std::size_t n, MQMD& md) {
+// Inverse of PackDescriptor; a malformed record is never overrun. Returns
+// what is wrong with it, or nullptr.
+const char* UnpackDescriptor(const void* data, std::size_t n, MQMD& md) {
   auto in = static_cast<const unsigned char*>(data);
   auto out = reinterpret_cast<unsigned char*>(&md);
-  if (n < kPlainPrefix) throw MqError(MQRC_OBJECT_DAMAGED, "stored descriptor too short");
+  if (n < kPlainPrefix) return "its stored descriptor is too short";
   std::memcpy(out, in, kPlainPrefix);
   std::size_t o = kPlainPrefix;
   for (std::size_t i = kPlainPrefix; i < n;) {
@@ -210,7 +239,7 @@ void UnpackDescriptor(const void* data, std::size_t n, MQMD& md) {
     o += in[i + 2];
     i += 3;
   }
-  if (o != sizeof md) throw MqError(MQRC_OBJECT_DAMAGED, "stored descriptor is damaged");
+  return o == sizeof md ? nullptr : "its stored descriptor is damaged";
 }
 
 std::filesystem::path DefaultFile() { return HomeDir() / "default"; }
@@ -240,6 +269,14 @@ bool ProcessAlive(pid_t pid, std::int64_t start_time) {
   // Without /proc we cannot tell a recycled pid apart; trust kill().
   if (now < 0) return access("/proc/self/stat", R_OK) != 0;
   return now == start_time;
+}
+
+// Leaves the log and shared-memory files alone when `db` closes: with the
+// queue manager deleted, those names may already belong to a new one.
+void KeepFilesOnClose(SqliteDb& db) {
+  int keep = 1;
+  sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+  sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 std::int64_t RandomToken() {
@@ -287,13 +324,60 @@ void RequireValidName(const std::string& name, MQLONG reason, const char* what) 
                   std::string("invalid ") + what + " name '" + name + "' (1 to 48 characters of A-Z a-z 0-9 . / _ %)");
 }
 
-std::int64_t QueueIdOf(SqliteDb& db, const std::string& qmgr, const std::string& queue) {
+// A queue's definition as ReadQueueRow reads it.
+#define VEXAMQ_QUEUE_COLUMNS "name, id, max_depth, max_msg_length, def_persistence, def_priority"
+
+// Reads a queue's definition from VEXAMQ_QUEUE_COLUMNS, each value checked
+// against the range a definition can have.
+QueueInfo ReadQueueRow(const Stmt& q, const std::string& qmgr) {
+  QueueInfo info;
+  info.name = q.Text(0);
+  auto value = [&](int col, const char* what, std::int64_t lo, std::int64_t hi) {
+    if (!q.IsInteger(col) || q.Int(col) < lo || q.Int(col) > hi)
+      FailDamaged("queue '" + info.name + "' on queue manager '" + qmgr + "' is damaged: its " + what + " (" +
+                  q.Text(col) + ") is not a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return q.Int(col);
+  };
+  info.id = value(1, "id", 1, kMaxQueueId);
+  info.max_depth = static_cast<MQLONG>(value(2, "max depth", 1, admin::kMaxQueueDepth));
+  info.max_msg_length = static_cast<MQLONG>(value(3, "max message length", 0, MQ_MAX_MSG_LENGTH));
+  info.def_persistence = static_cast<MQLONG>(value(4, "default persistence", MQPER_NOT_PERSISTENT, MQPER_PERSISTENT));
+  info.def_priority = static_cast<MQLONG>(value(5, "default priority", 0, 9));
+  return info;
+}
+
+// Looks up a queue's checked definition.
+QueueInfo ReadQueue(SqliteDb& db, const std::string& qmgr, const std::string& queue) {
   RequireValidName(queue, MQRC_UNKNOWN_OBJECT_NAME, "queue");
-  Stmt q(db, "SELECT id FROM queues WHERE name = ?1");
+  Stmt q(db, "SELECT " VEXAMQ_QUEUE_COLUMNS " FROM queues WHERE name = ?1");
   q.Bind(1, queue);
   if (!q.Step())
     throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + queue + "' not found on queue manager '" + qmgr + "'");
-  return q.Int(0);
+  return ReadQueueRow(q, qmgr);
+}
+
+// Messages that could not be read, moved off their queues by the gets that
+// met them and kept as they were (same key, so the queue's key range holds
+// them too). Made by the first such get, so stores that never needed it are
+// as they always were.
+const char kCreateDamaged[] =
+    "CREATE TABLE IF NOT EXISTS damaged(id INTEGER PRIMARY KEY, persistent, backout_count, md, body,"
+    "  reason TEXT NOT NULL, set_aside INTEGER NOT NULL)";
+const char kSetAside[] =
+    "INSERT OR REPLACE INTO damaged(id, persistent, backout_count, md, body, reason, set_aside)"
+    " SELECT id, persistent, backout_count, md, body, ?2, ?3 FROM messages WHERE id = ?1";
+
+bool HasDamagedTable(SqliteDb& db) {
+  Stmt q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'damaged'");
+  return q.Step();
+}
+
+// How many of a queue's messages were set aside as damaged.
+std::int64_t DamagedCount(SqliteDb& db, std::int64_t queue_id) {
+  if (!HasDamagedTable(db)) return 0;
+  Stmt q(db, "SELECT count(*) FROM damaged WHERE id BETWEEN ?1 AND ?2");
+  q.Bind(1, HeadKey(queue_id)).Bind(2, TailKey(queue_id));
+  return q.Step() ? q.Int(0) : 0;
 }
 
 // ------------------------------------------------------------- connection
@@ -377,7 +461,12 @@ class HeldFlusher {
 class LocalConnection final : public Connection {
  public:
   explicit LocalConnection(const std::string& name)
-      : name_(name), db_(OpenQueueManagerDb(name)), token_(RandomToken()) {
+      : name_(name), path_(QueueManagerPath(name)), db_(OpenQueueManagerDb(name)), token_(RandomToken()) {
+    struct stat st;
+    if (stat(path_.c_str(), &st) != 0)
+      throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name_ + "' does not exist");
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
     Tune();
     db_->SetDurability(Durability::kNormal);
     WriteTxn txn(*db_);
@@ -387,6 +476,10 @@ class LocalConnection final : public Connection {
         .Bind(3, ProcessStartTime(getpid()))
         .Run();
     txn.Commit();
+    // A delete checks the registered connections and removes the file under
+    // the write lock, so a registration it did not see lands in a removed file.
+    if (!StoreIsCurrent())
+      throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name_ + "' was deleted while connecting");
     RecoverDeadOwners();
     Flusher().Add(this);
   }
@@ -394,12 +487,15 @@ class LocalConnection final : public Connection {
   ~LocalConnection() override {
     Flusher().Remove(this);
     std::lock_guard lock(mu_);
-    try {
-      BackoutLocked();
-      db_->SetDurability(Durability::kNormal);
-      Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run();
-    } catch (...) {
-      // Whatever could not be undone here is recovered as a dead owner's work.
+    // A deleted queue manager's files are left as they are.
+    if (!gone_ && StoreIsCurrent()) {
+      try {
+        BackoutLocked();
+        db_->SetDurability(Durability::kNormal);
+        Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run();
+      } catch (...) {
+        // Whatever could not be undone here is recovered as a dead owner's work.
+      }
     }
     if (notify_fd_ >= 0) close(notify_fd_);
   }
@@ -408,23 +504,13 @@ class LocalConnection final : public Connection {
 
   QueueInfo OpenQueue(const std::string& name) override {
     std::lock_guard lock(mu_);
-    if (!IsValidName(name)) throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "invalid queue name '" + name + "'");
-    Stmt q(*db_, "SELECT id, max_depth, max_msg_length, def_persistence, def_priority FROM queues WHERE name = ?1");
-    q.Bind(1, name);
-    if (!q.Step())
-      throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + name + "' not found on queue manager '" + name_ + "'");
-    QueueInfo info;
-    info.name = name;
-    info.id = q.Int(0);
-    info.max_depth = static_cast<MQLONG>(q.Int(1));
-    info.max_msg_length = static_cast<MQLONG>(q.Int(2));
-    info.def_persistence = static_cast<MQLONG>(q.Int(3));
-    info.def_priority = static_cast<MQLONG>(q.Int(4));
-    return info;
+    RequireStore();
+    return ReadQueue(*db_, name_, name);
   }
 
   void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, bool syncpoint) override {
     std::lock_guard lock(mu_);
+    RequireStore();
     auto bytes = static_cast<const unsigned char*>(body);
     if (syncpoint) {
       CheckRoomForPending(queue);
@@ -458,6 +544,7 @@ class LocalConnection final : public Connection {
         c.removed = q.Int(0);
         c.floor_seq = q.Int(1);
         c.priorities = q.Int(2);
+        CheckCounters(c, queue.id);
         if (!q.IsNull(3)) last_of_priority = SeqOf(q.Int(3));
       }
       MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
@@ -474,6 +561,7 @@ class LocalConnection final : public Connection {
 
   bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) override {
     std::lock_guard lock(mu_);
+    RequireStore();
     using Clock = std::chrono::steady_clock;
     const bool forever = request.wait_ms < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : request.wait_ms);
@@ -492,6 +580,7 @@ class LocalConnection final : public Connection {
           slice = std::min(slice, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                                       std::chrono::milliseconds(1));
         WaitForChange(static_cast<int>(slice.count()));
+        RequireStore();
         if (DataVersion() != version) break;
         if (Clock::now() - last_recovery > std::chrono::seconds(1)) {
           last_recovery = Clock::now();
@@ -503,6 +592,7 @@ class LocalConnection final : public Connection {
 
   void Commit() override {
     std::lock_guard lock(mu_);
+    RequireStore();
     if (uow_broken_) {
       BackoutLocked();
       throw MqError(MQRC_BACKED_OUT, "unit of work backed out: its gets could not be kept");
@@ -562,6 +652,7 @@ class LocalConnection final : public Connection {
 
   void Backout() override {
     std::lock_guard lock(mu_);
+    RequireStore();
     BackoutLocked();
   }
 
@@ -631,23 +722,88 @@ class LocalConnection final : public Connection {
   }
 
   // Reads the next message for `request` inside the current transaction.
-  bool SelectNext(const QueueInfo& queue, const GetRequest& request, const BrowseCursor& cursor, bool bounded,
-                  StoredMessage& m) {
+  // What SelectNext found.
+  enum class Found { kNothing, kMessage, kDamaged };
+
+  // Reads the next message for `request` inside the current transaction. A
+  // row that cannot be used as it is comes back as kDamaged, with m.id set
+  // and `damage` saying what is wrong.
+  Found SelectNext(const QueueInfo& queue, const GetRequest& request, const BrowseCursor& cursor, bool bounded,
+                   StoredMessage& m, std::string& damage) {
     int variant = (request.match_msg_id ? 1 : 0) | (request.match_correl_id ? 2 : 0) | (bounded ? 4 : 0);
     Stmt q(*db_, kSelectNext[variant]);
     q.Bind(1, HeadKey(queue.id) + 1).Bind(6, TailKey(queue.id) - 1);
     if (request.match_msg_id) q.BindBlob(2, request.msg_id, sizeof request.msg_id);
     if (request.match_correl_id) q.BindBlob(3, request.correl_id, sizeof request.correl_id);
     if (bounded) q.Bind(4, cursor.a);
-    if (!q.Step()) return false;
+    if (!q.Step()) return Found::kNothing;
     m.id = q.Int(0);
     m.queue_id = queue.id;
+    const char* fault = nullptr;
+    if (!q.IsInteger(2) || q.Int(2) < 0 || q.Int(2) > std::numeric_limits<MQLONG>::max())
+      fault = "its backout count is out of range";
+    else
+      fault = UnpackDescriptor(q.Blob(3), q.Bytes(3), m.md);
+    if (fault) {
+      damage = fault;
+      return Found::kDamaged;
+    }
     m.backout_count = q.Int(2);
-    UnpackDescriptor(q.Blob(3), q.Bytes(3), m.md);
     m.md.Persistence = q.Int(1) ? MQPER_PERSISTENT : MQPER_NOT_PERSISTENT;
     auto body = static_cast<const unsigned char*>(q.Blob(4));
     m.body.assign(body, body + q.Bytes(4));
-    return true;
+    return Found::kMessage;
+  }
+
+  // Moves a message that cannot be read off its queue, counted as removed,
+  // so that the messages behind it stay reachable; the row is kept in
+  // `damaged` as it was, and errors.log says so. Runs in the caller's write
+  // transaction.
+  void SetAside(const QueueInfo& queue, std::int64_t id, const std::string& damage) {
+    db_->Exec(kCreateDamaged);
+    Stmt(*db_, kSetAside).Bind(1, id).Bind(2, damage).Bind(3, static_cast<std::int64_t>(std::time(nullptr))).Run();
+    Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, id).Run();
+    Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue.id)).Bind(2, 1).Bind(3, SeqOf(id)).Run();
+    WriteErrorLog(DamagedMessage(queue, id, damage) + "; set aside");
+  }
+
+  std::string DamagedMessage(const QueueInfo& queue, std::int64_t id, const std::string& damage) const {
+    return "message #" + std::to_string(SeqOf(id)) + " of queue '" + queue.name + "' on queue manager '" + name_ +
+           "' is damaged: " + damage;
+  }
+
+  // True while the queue manager's file is the one this connection opened.
+  // (While it is open here its inode cannot be reused, so a new queue manager
+  // of the same name never passes for it.)
+  bool StoreIsCurrent() const {
+    struct stat st;
+    if (stat(path_.c_str(), &st) != 0) return errno != ENOENT && errno != ENOTDIR;
+    return st.st_dev == dev_ && st.st_ino == ino_;
+  }
+
+  // Throws MQRC_CONNECTION_BROKEN once the queue manager was deleted under
+  // this connection: what it did from then on would go into a removed file.
+  // Its unit of work went with the queue manager.
+  void RequireStore() {
+    if (!gone_ && StoreIsCurrent()) return;
+    if (!gone_) {
+      gone_ = true;
+      if (held_) sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      EndHeld();
+      ClearUnitOfWork();
+    }
+    throw MqError(MQRC_CONNECTION_BROKEN, "queue manager '" + name_ + "' was deleted");
+  }
+
+  // Called when a get found nothing: throws MQRC_Q_DELETED when that is
+  // because the queue is gone (its counter row lives as long as it does), so
+  // that a waiting get answers as soon as the deletion is committed.
+  // Returns false (no message) otherwise.
+  bool RequireQueue(const QueueInfo& queue) {
+    Stmt q(*db_, "SELECT 1 FROM messages WHERE id = ?1");
+    q.Bind(1, HeadKey(queue.id));
+    if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+    return false;
   }
 
   static void Deliver(const StoredMessage& m, GetResult& result) {
@@ -669,9 +825,14 @@ class LocalConnection final : public Connection {
       // Browsing reads the committed state; a held transaction would show
       // this connection's own gets as gone, which is also right.
       const bool bounded = request.mode == GetMode::kBrowseNext && cursor.positioned;
-      if (!SelectNext(queue, request, cursor, bounded, m)) return false;
+      std::string damage;
+      const Found found = SelectNext(queue, request, cursor, bounded, m, damage);
+      if (found == Found::kNothing) return RequireQueue(queue);
+      // A damaged message is reported once; the cursor moves past it.
       cursor.positioned = true;
       cursor.a = m.id;
+      if (found == Found::kDamaged)
+        throw MqError(MQRC_OBJECT_DAMAGED, DamagedMessage(queue, m.id, damage) + "; the next get sets it aside");
       Deliver(std::move(m), result);
       return true;
     }
@@ -685,7 +846,14 @@ class LocalConnection final : public Connection {
     for (;;) {
       db_->SetDurability(want);
       WriteTxn txn(*db_);
-      if (!SelectNext(queue, request, cursor, false, m)) return false;
+      std::string damage;
+      const Found found = SelectNext(queue, request, cursor, false, m, damage);
+      if (found == Found::kNothing) return RequireQueue(queue);
+      if (found == Found::kDamaged) {
+        SetAside(queue, m.id, damage);
+        txn.Commit();
+        continue;
+      }
       Deliver(m, result);
       if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
       if (if_persistent && m.persistent()) {
@@ -731,9 +899,13 @@ class LocalConnection final : public Connection {
     last_use_ = now;
     StoredMessage m;
     BrowseCursor none;
-    if (!SelectNext(queue, request, none, false, m)) {
+    std::string damage;
+    Found found;
+    while ((found = SelectNext(queue, request, none, false, m, damage)) == Found::kDamaged)
+      SetAside(queue, m.id, damage);
+    if (found == Found::kNothing) {
       PublishHeld();
-      return false;
+      return RequireQueue(queue);
     }
     Deliver(m, result);
     if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
@@ -828,7 +1000,8 @@ class LocalConnection final : public Connection {
     if (notify_fd_ < 0 && !notify_failed_) {
       notify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
       std::string wal = std::string(sqlite3_db_filename(db_->handle(), "main")) + "-wal";
-      if (notify_fd_ < 0 || inotify_add_watch(notify_fd_, wal.c_str(), IN_MODIFY) < 0) {
+      // IN_ATTRIB: removing the log (with its queue manager) changes its link count.
+      if (notify_fd_ < 0 || inotify_add_watch(notify_fd_, wal.c_str(), IN_MODIFY | IN_ATTRIB) < 0) {
         if (notify_fd_ >= 0) close(notify_fd_);
         notify_fd_ = -1;
         notify_failed_ = true;
@@ -872,6 +1045,10 @@ class LocalConnection final : public Connection {
 
   mutable std::mutex mu_;  // the caller's thread and the flusher
   std::string name_;
+  std::filesystem::path path_;
+  dev_t dev_ = 0;  // identity of the file opened
+  ino_t ino_ = 0;
+  bool gone_ = false;  // the queue manager was deleted under this connection
   std::unique_ptr<SqliteDb> db_;
   std::int64_t token_;
   std::vector<StoredMessage> pending_;  // puts of the unit of work
@@ -1042,10 +1219,44 @@ void CreateQueueManager(const std::string& name, bool make_default) {
   if (make_default || current.empty()) WriteDefault(name);
 }
 
-void DeleteQueueManager(const std::string& name) {
+void DeleteQueueManager(const std::string& name, bool force) {
   RequireValidName(name, MQRC_Q_MGR_NAME_ERROR, "queue manager");
   auto path = QueueManagerPath(name);
   std::error_code ec;
+  // The registered connections are checked and the files removed under the
+  // write lock, so a connection registering meanwhile is either seen here or
+  // finds its file gone (LocalConnection's constructor).
+  std::unique_ptr<SqliteDb> db;
+  std::optional<WriteTxn> txn;
+  if (!force) {
+    try {
+      db = OpenQueueManagerDb(name);
+    } catch (const MqError& e) {
+      // A store that cannot be opened cannot have connections either.
+      if (e.reason() != MQRC_Q_MGR_NOT_AVAILABLE) throw;
+    }
+  }
+  if (db) {
+    KeepFilesOnClose(*db);
+    try {
+      txn.emplace(*db);
+    } catch (const MqError&) {
+      // A store that cannot be written (read-only) takes no new connections;
+      // the ones registered are still read below.
+    }
+    std::set<std::int64_t> pids;
+    Stmt q(*db, "SELECT pid, start_time FROM owners");
+    while (q.Step()) {
+      const std::int64_t pid = q.Int(0);
+      if (pid > 0 && pid <= INT32_MAX && ProcessAlive(static_cast<pid_t>(pid), q.Int(1))) pids.insert(pid);
+    }
+    if (!pids.empty()) {
+      std::string list;
+      for (std::int64_t pid : pids) list += (list.empty() ? "" : ", ") + std::to_string(pid);
+      throw MqError(MQRC_OBJECT_IN_USE, "queue manager '" + name + "' is in use by " +
+                                            (pids.size() == 1 ? "process " : "processes ") + list);
+    }
+  }
   if (!std::filesystem::remove(path, ec))
     throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name + "' does not exist");
   for (const char* suffix : {"-wal", "-shm"}) {
@@ -1113,28 +1324,36 @@ void DefineQueue(const std::string& qmgr, const QueueInfo& attrs) {
 void DeleteQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
   WriteTxn txn(*db);
-  std::int64_t id = QueueIdOf(*db, qmgr, queue);
-  Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
-  Stmt(*db, "DELETE FROM claimed WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
-  Stmt(*db, "DELETE FROM queues WHERE id = ?1").Bind(1, id).Run();
+  RequireValidName(queue, MQRC_UNKNOWN_OBJECT_NAME, "queue");
+  // Only the id is read: a queue whose definition is damaged can be deleted.
+  std::int64_t id = 0;
+  {
+    Stmt q(*db, "SELECT id FROM queues WHERE name = ?1");
+    q.Bind(1, queue);
+    if (!q.Step())
+      throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + queue + "' not found on queue manager '" + qmgr + "'");
+    if (q.IsInteger(0)) id = q.Int(0);
+  }
+  // An id out of range has no key range, so no messages either.
+  if (id >= 1 && id <= kMaxQueueId) {
+    Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+    Stmt(*db, "DELETE FROM claimed WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+    if (HasDamagedTable(*db))
+      Stmt(*db, "DELETE FROM damaged WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+  }
+  Stmt(*db, "DELETE FROM queues WHERE name = ?1").Bind(1, queue).Run();
   txn.Commit();
 }
 
 std::vector<QueueEntry> ListQueues(const std::string& qmgr) {
   auto db = OpenQueueManagerDb(qmgr, true);
-  Stmt q(*db,
-         "SELECT name, id, max_depth, max_msg_length, def_persistence, def_priority"
-         " FROM queues ORDER BY name");
+  Stmt q(*db, "SELECT " VEXAMQ_QUEUE_COLUMNS " FROM queues ORDER BY name");
   std::vector<QueueEntry> out;
   while (q.Step()) {
     QueueEntry e;
-    e.info.name = q.Text(0);
-    e.info.id = q.Int(1);
-    e.info.max_depth = static_cast<MQLONG>(q.Int(2));
-    e.info.max_msg_length = static_cast<MQLONG>(q.Int(3));
-    e.info.def_persistence = static_cast<MQLONG>(q.Int(4));
-    e.info.def_priority = static_cast<MQLONG>(q.Int(5));
+    e.info = ReadQueueRow(q, qmgr);
     e.depth = ReadDepth(*db, e.info.id);
+    e.damaged = DamagedCount(*db, e.info.id);
     out.push_back(std::move(e));
   }
   return out;
@@ -1142,20 +1361,25 @@ std::vector<QueueEntry> ListQueues(const std::string& qmgr) {
 
 std::int64_t QueueDepth(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr, true);
-  std::int64_t id = QueueIdOf(*db, qmgr, queue);
+  std::int64_t id = ReadQueue(*db, qmgr, queue).id;
   return std::max<std::int64_t>(ReadDepth(*db, id), 0);
 }
 
 std::int64_t ClearQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
   WriteTxn txn(*db);
-  std::int64_t id = QueueIdOf(*db, qmgr, queue);
+  std::int64_t id = ReadQueue(*db, qmgr, queue).id;
   QueueCounters c;
-  if (!ReadCounters(*db, id, c)) throw MqError(MQRC_OBJECT_DAMAGED, "queue '" + queue + "' has no counter row");
+  if (!ReadCounters(*db, id, c))
+    FailDamaged("queue '" + queue + "' on queue manager '" + qmgr + "' is damaged: no counters");
   const std::int64_t last = LastSeq(*db, id, c);
   Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id) + 1).Bind(2, TailKey(id) - 1).Run();
   std::int64_t n = sqlite3_changes(db->handle());
   Stmt(*db, kAddRemoved).Bind(1, HeadKey(id)).Bind(2, n).Bind(3, last).Run();
+  // What was set aside as damaged goes too (it is not counted: it left the
+  // queue when it was set aside).
+  if (HasDamagedTable(*db))
+    Stmt(*db, "DELETE FROM damaged WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
   txn.Commit();
   return n;
 }

@@ -85,6 +85,8 @@ class Stmt {
 
   std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
   bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+  // True when the column holds an integer (ask before reading it as another type).
+  bool IsInteger(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_INTEGER; }
   std::string Text(int col) const;
   const void* Blob(int col) const { return sqlite3_column_blob(stmt_, col); }
   std::size_t Bytes(int col) const { return static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)); }

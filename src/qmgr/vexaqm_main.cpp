@@ -42,7 +42,7 @@ const char kMainHelp[] =
     "  create QMGR [--default] [--if-missing]   create a queue manager\n"
     "  define QMGR QUEUE [--maxdepth N] [--maxmsgl N] [--defpsist yes|no]\n"
     "         [--defprty N] [--if-missing]     define a local queue\n"
-    "  delete QMGR [QUEUE]                      delete a queue manager or a queue\n"
+    "  delete QMGR [QUEUE] [--force]            delete a queue manager or a queue\n"
     "  list [QMGR]                              list queue managers, or a queue manager's queues\n"
     "  depth QMGR QUEUE                         print the number of committed messages\n"
     "  browse QMGR QUEUE [--json]               show every message, leaving it in place\n"
@@ -65,26 +65,35 @@ const std::map<std::string, std::string> kHelp = {
      "Defines a local queue. Defaults: --maxdepth 5000000, --maxmsgl 104857600,\n"
      "--defpsist no, --defprty 0. Exits 3 if it exists, unless --if-missing.\n"},
     {"delete",
-     "usage: vexaqm delete QMGR [QUEUE]\n"
-     "Deletes queue QUEUE with its messages, or without QUEUE the whole queue manager.\n"},
+     "usage: vexaqm delete QMGR [QUEUE] [--force]\n"
+     "Deletes queue QUEUE with its messages, or without QUEUE the whole queue manager.\n"
+     "A queue manager that applications are connected to is not deleted (exit\n"
+     "status 4, naming their process ids) unless --force is given; their next\n"
+     "calls then fail with reason 2009.\n"},
     {"list",
      "usage: vexaqm list [QMGR]\n"
      "Without QMGR lists queue managers ('*' marks the default); with QMGR lists\n"
-     "its queues with depth and attributes.\n"},
+     "its queues with depth and attributes, and how many damaged messages gets\n"
+     "have set aside (kept off the queue; errors.log names each).\n"},
     {"depth", "usage: vexaqm depth QMGR QUEUE\nPrints the number of committed messages on the queue.\n"},
     {"browse",
      "usage: vexaqm browse QMGR QUEUE [--json]\n"
      "Shows every available message without removing it. Text fields show a\n"
      "backslash as \\\\ and bytes outside printable ASCII as \\xNN. --json: one\n"
      "JSON object per message per line, with mqmd_hex (the 364-byte descriptor),\n"
-     "body_hex and the descriptor's fields by name.\n"},
+     "body_hex and the descriptor's fields by name. A message whose stored form is\n"
+     "damaged is shown in its place as \"Message N: damaged\"\n"
+     "({\"damaged\":true,\"reason\":2101}); the next get sets it aside.\n"},
     {"get",
      "usage: vexaqm get QMGR QUEUE [--json]\n"
      "Removes and shows every committed message (same output as browse). A message\n"
      "is removed only once its output is written: when the output fails (a full\n"
      "disk, a reader that quits early) the rest stay on the queue and the exit\n"
-     "status is 4.\n"},
-    {"clear", "usage: vexaqm clear QMGR QUEUE\nRemoves every committed message; prints how many.\n"},
+     "status is 4. Damaged messages are set aside instead of shown (see list QMGR\n"
+     "and errors.log).\n"},
+    {"clear",
+     "usage: vexaqm clear QMGR QUEUE\nRemoves every committed message, and any set aside as damaged; prints\n"
+     "how many committed messages it removed.\n"},
 };
 
 // Parsed command line: positional arguments plus --flags (some with a value).
@@ -388,7 +397,7 @@ int ShowMessages(const std::string& qmgr, const std::string& queue, bool destruc
   // A buffer as large as the queue's largest message: pages are only touched
   // as far as messages reach.
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<std::size_t>(max_length) + 1]);
-  long long count = 0, removed = 0;
+  long long count = 0, removed = 0, damaged = 0;
   int batch = 0;
   std::size_t batch_bytes = 0;
   // Writes out the unit of work's messages and commits it, or backs it out
@@ -418,6 +427,17 @@ int ShowMessages(const std::string& qmgr, const std::string& queue, bool destruc
                   (destructive ? MQGMO_SYNCPOINT : (first ? MQGMO_BROWSE_FIRST : MQGMO_BROWSE_NEXT));
     MQLONG length = 0;
     MQGET(session.hconn, session.hobj, &md, &gmo, max_length + 1, buffer.get(), &length, &cc, &rc);
+    if (cc == MQCC_FAILED && rc == MQRC_OBJECT_DAMAGED && !destructive) {
+      // Browsing reports a damaged message in its place and moves past it
+      // (a get sets it aside).
+      ++damaged;
+      if (json)
+        std::printf("{\"damaged\":true,\"reason\":%d}\n", static_cast<int>(rc));
+      else
+        std::printf("Message %lld: damaged (reason %d); a get sets it aside\n", count + damaged, static_cast<int>(rc));
+      if (std::ferror(stdout)) break;
+      continue;
+    }
     if (cc == MQCC_FAILED) {
       if (rc != MQRC_NO_MSG_AVAILABLE) failure = rc;
       break;
@@ -426,7 +446,7 @@ int ShowMessages(const std::string& qmgr, const std::string& queue, bool destruc
     if (json)
       PrintJson(md, buffer.get(), static_cast<std::size_t>(length));
     else
-      PrintHuman(static_cast<int>(count), md, buffer.get(), static_cast<std::size_t>(length));
+      PrintHuman(static_cast<int>(count + damaged), md, buffer.get(), static_cast<std::size_t>(length));
     if (destructive) {
       ++batch;
       batch_bytes += static_cast<std::size_t>(length);
@@ -440,7 +460,11 @@ int ShowMessages(const std::string& qmgr, const std::string& queue, bool destruc
   else
     FlushOutput();
   if (failure != MQRC_NONE) throw MqError(failure, "get failed");
-  if (!json) std::printf("%s\n", Messages(count).c_str());
+  if (!json) {
+    std::string summary = Messages(count);
+    if (damaged > 0) summary += ", " + std::to_string(damaged) + " damaged";
+    std::printf("%s\n", summary.c_str());
+  }
   return kOk;
 }
 
@@ -479,7 +503,7 @@ int Run(int argc, char** argv) {
     vexamq::QueueInfo q;
     q.name = a.positional[1];
     if (a.Has("--maxdepth"))
-      q.max_depth = static_cast<MQLONG>(Number(a.options["--maxdepth"], "--maxdepth", 1, 999999999));
+      q.max_depth = static_cast<MQLONG>(Number(a.options["--maxdepth"], "--maxdepth", 1, admin::kMaxQueueDepth));
     if (a.Has("--maxmsgl"))
       q.max_msg_length = static_cast<MQLONG>(Number(a.options["--maxmsgl"], "--maxmsgl", 0, MQ_MAX_MSG_LENGTH));
     if (a.Has("--defprty")) q.def_priority = static_cast<MQLONG>(Number(a.options["--defprty"], "--defprty", 0, 9));
@@ -496,14 +520,20 @@ int Run(int argc, char** argv) {
     return kOk;
   }
   if (cmd == "delete") {
-    Args a = Parse(argc, argv, {}, {});
+    Args a = Parse(argc, argv, {"--force"}, {});
     RequireCount(a, 1, 2);
     RequireName(a.positional[0], "queue manager");
     if (a.positional.size() == 2) {
       RequireName(a.positional[1], "queue");
+      if (a.Has("--force")) throw UsageError("--force applies only to deleting a queue manager");
       admin::DeleteQueue(a.positional[0], a.positional[1]);
-    } else {
-      admin::DeleteQueueManager(a.positional[0]);
+      return kOk;
+    }
+    try {
+      admin::DeleteQueueManager(a.positional[0], a.Has("--force"));
+    } catch (const MqError& e) {
+      if (e.reason() != MQRC_OBJECT_IN_USE) throw;
+      throw MqError(e.reason(), std::string(e.what()) + "; end those applications first, or use --force");
     }
     return kOk;
   }
@@ -516,9 +546,10 @@ int Run(int argc, char** argv) {
     }
     RequireName(a.positional[0], "queue manager");
     for (const auto& q : admin::ListQueues(a.positional[0])) {
-      std::printf("%-48s depth %lld maxdepth %d maxmsgl %d defpsist %s defprty %d\n", q.info.name.c_str(),
+      std::printf("%-48s depth %lld maxdepth %d maxmsgl %d defpsist %s defprty %d damaged %lld\n", q.info.name.c_str(),
                   static_cast<long long>(q.depth), q.info.max_depth, q.info.max_msg_length,
-                  q.info.def_persistence == MQPER_PERSISTENT ? "yes" : "no", q.info.def_priority);
+                  q.info.def_persistence == MQPER_PERSISTENT ? "yes" : "no", q.info.def_priority,
+                  static_cast<long long>(q.damaged));
     }
     return kOk;
   }

@@ -80,9 +80,20 @@ std::int32_t OpenQueue() {
 }
 
 void SettleMessageLength() {
-  if (composition.messageLength != 0) return;
-  if (run.headerCount > 0) composition.messageLength = composition.structureLength;
-  Print(Level::Below2, "iMessagelength %d \n", composition.messageLength);
+  if (composition.messageLength == 0) {
+    if (run.headerCount > 0) composition.messageLength = composition.structureLength;
+    Print(Level::Below2, "iMessagelength %d \n", composition.messageLength);
+  }
+  // The put sends the bytes from the buffer's start, so it must never send more
+  // than were composed there: up to writePosition, or the whole buffer that
+  // MESSAGELENGTH made and zero-filled. A count that says more (the bytes of a
+  // data line dropped by a fixed section, for instance) is refused.
+  const std::int64_t composed = composition.fixedLength ? settings.bufferCapacity : composition.writePosition;
+  if (composition.messageLength > composed) {
+    Print(Level::Below2, "\nBuffer Space has been exceeded. Increase MESSAGELENGTH");
+    run.exitCode = 1;
+    EndRun(run.exitCode, run.runMode);
+  }
 }
 
 void AllocateMessageCopy() {

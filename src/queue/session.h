@@ -42,6 +42,8 @@ std::int32_t ConnectQueueManager();
 // MQOPEN of the queue with settings.Openoptions. Returns exitCode.
 std::int32_t OpenQueue();
 // A zero messageLength becomes structureLength when a header was recognised.
+// A length past what was composed in the buffer ends the run with the buffer
+// message: nothing is put.
 void SettleMessageLength();
 // In get mode, obtains the message copy and the receive buffer; in put mode
 // the composed buffer serves as the copy.

@@ -3,7 +3,6 @@
 
 #include <vexamq/mqi.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -106,12 +105,16 @@ void TakeArguments(int argc, char** argv, int runMode) {
   if (count >= 1) TakeName(run.queueName, argv[1], "queue", runMode);
   run.duplicateCount = 1;
   if (count == 4) {
-    // A whole decimal number of at least 1, and nothing else.
+    // A whole number of at least 1 in plain decimal digits: no blank, no sign.
     const char* text = argv[4];
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (*text == '\0' || *end != '\0' || errno != 0 || value < 1 || value > INT_MAX) {
+    std::int64_t value = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      if (value <= INT_MAX) value = value * 10 + (*p - '0');
+    }
+    const bool digitsOnly = p != text && *p == '\0';
+    if (digitsOnly && value > INT_MAX) Print(Level::Below2, "\nThe duplicate count can be at most %d", INT_MAX);
+    if (!digitsOnly || value < 1 || value > INT_MAX) {
       Refuse("\nThe duplicate count, %s, must be a whole number of at least 1\n", text, runMode);
     }
     run.duplicateCount = static_cast<std::int32_t>(value);

@@ -3,6 +3,7 @@
 // which steps may take it.
 #include "run/reader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,14 @@ int ReadScript(int runMode) {
       --size;
     }
     DispatchRecord(std::string_view(line, size), runMode);
+  }
+  // The reading stops at the end of the script or where it could not go on;
+  // a script read only in part must never pass for a shorter one.
+  if (std::ferror(run.input) || !std::feof(run.input)) {
+    const int cause = errno;
+    Print(Level::Always, "\nThe script could not be read: %s\n\n", std::strerror(cause));
+    run.exitCode = 1;
+    EndRun(run.exitCode, runMode);
   }
   return runMode;
 }

@@ -8,7 +8,9 @@ namespace vexa {
 
 // Reads records from run.input until the end of input, dispatching each.
 // A record is a whole line, however long; a carriage return directly before
-// the line feed is dropped. Returns the run mode.
+// the line feed is dropped. A script that cannot be read to its end ends the
+// run: "\nThe script could not be read: " and the cause, exit code 1. Returns
+// the run mode.
 int ReadScript(int runMode);
 
 // Offers one record (its line end included when it had one) to the steps of

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -573,6 +575,55 @@ TEST_F(ApiTest, UnitOfWorkCallsWithoutWorkAndDisconnectBacksOut) {
   EXPECT_EQ(md.BackoutCount, 1);
   EXPECT_EQ(Get(hc, in, &body), Failed(MQRC_NO_MSG_AVAILABLE));
   Disconnect(hc);
+}
+
+// Handles are shared between threads: a call racing an MQDISC on another
+// thread either runs before it or answers 2018, whatever the call.
+TEST_F(ApiTest, DisconnectWhileOtherThreadsCallAnswersHconnError) {
+  using Clock = std::chrono::steady_clock;
+  enum Kind { kCommit, kBackout, kOpen, kPut, kKinds };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    MQHCONN hc = Connect();
+    MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
+    std::atomic<int> running = 0;
+    std::vector<std::vector<Result>> answers(kKinds);
+    std::vector<std::thread> callers;
+    for (int kind = 0; kind < kKinds; ++kind) {
+      callers.emplace_back([&, kind] {
+        ++running;
+        const auto give_up = Clock::now() + std::chrono::seconds(10);
+        for (int i = 0; i < 1000000 && Clock::now() < give_up; ++i) {
+          Result r;
+          if (kind == kCommit) {
+            MQCMIT(hc, &r.cc, &r.rc);
+          } else if (kind == kBackout) {
+            MQBACK(hc, &r.cc, &r.rc);
+          } else if (kind == kOpen) {
+            MQOD od = {MQOD_DEFAULT};
+            std::memcpy(od.ObjectName, "Q1", 2);
+            MQHOBJ ho = MQHO_UNUSABLE_HOBJ;
+            MQOPEN(hc, &od, MQOO_OUTPUT, &ho, &r.cc, &r.rc);
+          } else {
+            r = Put(hc, out, "x");
+          }
+          answers[kind].push_back(r);
+          if (r != kOk) break;
+        }
+      });
+    }
+    for (int i = 0; i < 10000 && running < kKinds; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 10)));
+    Disconnect(hc);
+    for (auto& t : callers) t.join();
+    for (int kind = 0; kind < kKinds; ++kind) {
+      ASSERT_FALSE(answers[kind].empty());
+      EXPECT_EQ(answers[kind].back(), Failed(MQRC_HCONN_ERROR)) << "call kind " << kind;
+      answers[kind].pop_back();
+      for (const Result& r : answers[kind]) ASSERT_EQ(r, kOk) << "call kind " << kind;
+    }
+    admin::ClearQueue("QM1", "Q1");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // cursors, matching, units of work seen from a second connection, waiting;
 // and, through a backend that fails chosen calls, what a failed put, get or
 // commit leaves behind.
+#include <sqlite3.h>
+
 #include <chrono>
 #include <functional>
 #include <ostream>
@@ -19,6 +21,9 @@ namespace {
 struct BackendCase {
   const char* name;
   std::function<Backend&()> backend;
+  // Damages the stored descriptor of queue manager QM1's message with this
+  // id, as a fault of the storage would.
+  std::function<void(const MQBYTE24& msg_id)> damage;
   FaultyBackend* faults = nullptr;  // set when the backend can fail calls on demand
 };
 
@@ -362,6 +367,102 @@ TEST_P(BackendContract, WaitingGetWakesWhenAnotherConnectionPuts) {
   putter.join();
 }
 
+// A get on a deleted queue answers 2052 like a put: at once without a wait,
+// and as soon as the queue goes while it waits (the interval here is only a
+// bound; without the notice the get would run it out and find nothing).
+TEST_P(BackendContract, GetOnADeletedQueueAnswersQueueDeleted) {
+  struct Case {
+    const char* label;
+    bool syncpoint;
+    GetMode mode;
+    MQLONG wait_ms;
+  } cases[] = {
+      {"waiting get", false, GetMode::kRemove, 20000},
+      {"waiting get under syncpoint", true, GetMode::kRemove, 20000},
+      {"get without wait", false, GetMode::kRemove, 0},
+      {"browse", false, GetMode::kBrowseFirst, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    QueueInfo gone;
+    gone.name = "GOING";
+    admin::DefineQueue("QM1", gone);
+    auto c = Conn();
+    QueueInfo q = c->OpenQueue("GOING");
+    auto other = Conn();
+    QueueInfo q1 = other->OpenQueue("Q1");
+    PutText(*other, q1, "elsewhere", Md(0));
+    GetRequest req;
+    req.syncpoint = k.syncpoint;
+    req.mode = k.mode;
+    req.wait_ms = k.wait_ms;
+    req.buffer_length = 100;
+    std::thread deleter([&] {
+      if (k.wait_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      admin::DeleteQueue("QM1", "GOING");
+    });
+    if (k.wait_ms == 0) deleter.join();
+    BrowseCursor cursor;
+    GetResult result;
+    try {
+      EXPECT_FALSE(c->Get(q, req, cursor, result)) << "got a message from a deleted queue";
+      ADD_FAILURE() << "the get did not notice that its queue was deleted";
+    } catch (const MqError& e) {
+      EXPECT_EQ(e.reason(), MQRC_Q_DELETED);
+    }
+    if (deleter.joinable()) deleter.join();
+    // The connection works on with the queues that are left.
+    EXPECT_EQ(Take(*c, c->OpenQueue("Q1")), "elsewhere");
+  }
+}
+
+// A message the store can no longer read does not block its queue: a get
+// sets it aside and goes on to the next one (under syncpoint too, where a
+// backout does not bring it back); a browse reports it once (2101) and moves
+// on.
+TEST_P(BackendContract, DamagedMessageIsSetAsideByGetsAndSkippedByBrowse) {
+  for (bool syncpoint : {false, true}) {
+    SCOPED_TRACE(syncpoint ? "under syncpoint" : "outside syncpoint");
+    admin::ClearQueue("QM1", "Q1");
+    auto c = Conn();
+    QueueInfo q = c->OpenQueue("Q1");
+    MQMD bad = Md(0);
+    PutText(*c, q, "before", Md(0));
+    PutText(*c, q, "bad", bad);
+    PutText(*c, q, "after", Md(0));
+    GetParam().damage(bad.MsgId);
+
+    GetRequest browse;
+    browse.mode = GetMode::kBrowseNext;
+    browse.buffer_length = 100;
+    BrowseCursor cursor;
+    std::string seen;
+    for (int i = 0; i < 5; ++i) {
+      GetResult r;
+      try {
+        if (!c->Get(q, browse, cursor, r)) break;
+        seen += std::string(r.body.begin(), r.body.end()) + " ";
+      } catch (const MqError& e) {
+        seen += "<" + std::to_string(e.reason()) + "> ";
+      }
+    }
+    EXPECT_EQ(seen, "before <2101> after ");
+
+    GetRequest get;
+    get.syncpoint = syncpoint;
+    EXPECT_EQ(Take(*c, q, get), "before");
+    EXPECT_EQ(Take(*c, q, get), "after");
+    EXPECT_EQ(Take(*c, q, get), "");
+    if (syncpoint) {
+      c->Backout();
+      EXPECT_EQ(Take(*c, q), "before");
+      EXPECT_EQ(Take(*c, q), "after");
+      EXPECT_EQ(Take(*c, q), "");
+    }
+    EXPECT_EQ(Depth("Q1"), 0) << "the damaged message is off the queue";
+  }
+}
+
 // Failures a healthy store seldom gives, injected at chosen points of a unit
 // of work: the failed call changes nothing, the rest of the unit of work
 // carries on and commits as if the call had not been made.
@@ -460,8 +561,24 @@ TEST_P(InjectedFailures, FailedCommitBacksOutEveryPartOfTheUnitOfWork) {
   EXPECT_EQ(Take(*other, oq1), "again");
 }
 
-const BackendCase kLocal{"local", [] { return std::ref(LocalBackend()); }};
-const BackendCase kFaultyLocal{"faulty_local", [] { return std::ref<Backend>(FaultyLocal()); }, &FaultyLocal()};
+// The local store keeps descriptors in a packed form; one byte is too short.
+void DamageLocalMessage(const MQBYTE24& msg_id) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QueueManagerPath("QM1").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE messages SET md = x'00' WHERE substr(md, 49, 24) = ?1", -1, &stmt, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_blob(stmt, 1, msg_id, sizeof(MQBYTE24), SQLITE_STATIC);
+  EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+const BackendCase kLocal{"local", [] { return std::ref(LocalBackend()); }, DamageLocalMessage};
+const BackendCase kFaultyLocal{"faulty_local", [] { return std::ref<Backend>(FaultyLocal()); }, DamageLocalMessage,
+                               &FaultyLocal()};
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackendContract, ::testing::Values(kLocal, kFaultyLocal),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "qm_fixture.h"
+#include "qmgr/errors.h"
 
 namespace vexamq::testing {
 namespace {
@@ -105,6 +106,82 @@ TEST_F(MultiProcessTest, WaitingGetIsWokenByAPutInAnotherProcess) {
   EXPECT_EQ(body, "from another process");
   EXPECT_EQ(putter.Wait(), 0);
   Disconnect(hc);
+}
+
+// A get waiting without limit answers 2052 as soon as another process
+// deletes its queue.
+TEST_F(MultiProcessTest, GetWaitingWithoutLimitAnswersWhenAnotherProcessDeletesItsQueue) {
+  Signal waiting;
+  Child getter([&] {
+    alarm(30);  // only a bound: the answer comes at once
+    MQHCONN hc = Connect();
+    MQHOBJ ho = Open(hc, "Q1", MQOO_INPUT_SHARED);
+    waiting.Send();
+    std::string body;
+    return Get(hc, ho, &body, MQGMO_WAIT, nullptr, MQWI_UNLIMITED) == Failed(MQRC_Q_DELETED);
+  });
+  ASSERT_TRUE(waiting.Receive());
+  usleep(300 * 1000);  // lets the getter settle into its wait
+  admin::DeleteQueue("QM1", "Q1");
+  EXPECT_EQ(getter.Wait(), 0);
+}
+
+// A queue manager with a connection in another process is not deleted; the
+// entry of a process that was killed does not hold it.
+TEST_F(MultiProcessTest, QueueManagerInUseByAnotherProcessIsDeletedOnlyAfterItEnds) {
+  Signal connected;
+  Child holder([&] {
+    Connect();
+    connected.Send();
+    pause();
+    return true;
+  });
+  ASSERT_TRUE(connected.Receive());
+  try {
+    admin::DeleteQueueManager("QM1");
+    ADD_FAILURE() << "deleted a queue manager in use";
+  } catch (const MqError& e) {
+    EXPECT_EQ(e.reason(), MQRC_OBJECT_IN_USE);
+    EXPECT_NE(std::string(e.what()).find(std::to_string(holder.pid())), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Depth("Q1"), 0) << "the queue manager is still there";
+  ASSERT_EQ(kill(holder.pid(), SIGKILL), 0);
+  EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+  admin::DeleteQueueManager("QM1");
+  EXPECT_TRUE(admin::ListQueueManagers().empty());
+}
+
+// Deleted by force under them, connections fail their calls with 2009 -- a
+// waiting get at once, a putter at its next put -- instead of working on in
+// a file that no one will read again.
+TEST_F(MultiProcessTest, ForcedDeleteFailsTheCallsOfConnectedProcesses) {
+  Signal ready;
+  Child getter([&] {
+    alarm(30);  // only a bound: the answer comes at once
+    MQHCONN hc = Connect();
+    MQHOBJ ho = Open(hc, "Q1", MQOO_INPUT_SHARED);
+    ready.Send();
+    std::string body;
+    return Get(hc, ho, &body, MQGMO_WAIT, nullptr, MQWI_UNLIMITED) == Failed(MQRC_CONNECTION_BROKEN) &&
+           Commit(hc) == Failed(MQRC_CONNECTION_BROKEN);
+  });
+  Child putter([&] {
+    alarm(30);
+    MQHCONN hc = Connect();
+    MQHOBJ ho = Open(hc, "Q2", MQOO_OUTPUT);
+    ready.Send();
+    for (int i = 0; i < 1000000; ++i) {
+      Result r = Put(hc, ho, "m", i % 2 ? MQPMO_SYNCPOINT : MQPMO_NO_SYNCPOINT);
+      if (r != kOk) return r == Failed(MQRC_CONNECTION_BROKEN);
+    }
+    return false;
+  });
+  ASSERT_TRUE(ready.Receive());
+  ASSERT_TRUE(ready.Receive());
+  usleep(300 * 1000);
+  admin::DeleteQueueManager("QM1", true);
+  EXPECT_EQ(getter.Wait(), 0);
+  EXPECT_EQ(putter.Wait(), 0);
 }
 
 TEST_F(MultiProcessTest, UnitOfWorkIsInvisibleToOtherProcessesUntilCommit) {

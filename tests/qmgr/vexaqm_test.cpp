@@ -1,5 +1,6 @@
 // The vexaqm command, run as a separate program: the admin life cycle,
 // browse and get output (JSON and human), name validation and exit statuses.
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,23 @@ class VexaqmTest : public QmTest {
       raw += line[i];
     }
     return raw;
+  }
+
+  // Runs SQL on queue manager QM1's store, as a careless hand or a fault would.
+  static void EditStore(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QueueManagerPath("QM1").c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << sql << ": " << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+  }
+
+  std::string ErrorLog() const {
+    std::ifstream in(home_ + "/errors.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
   }
 
   static std::string Hex(const void* p, std::size_t n) {
@@ -360,6 +378,133 @@ TEST_F(VexaqmTest, DamagedStoreIsAClearFailure) {
   EXPECT_EQ(o.status, 4);
   EXPECT_NE(o.err.find("BROKEN"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("unusable"), std::string::npos) << o.err;
+}
+
+TEST_F(VexaqmTest, DeleteRefusesAQueueManagerInUseUnlessForced) {
+  MQHCONN hc = Connect();
+  MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
+  ASSERT_EQ(Put(hc, out, "kept"), kOk);
+  Outcome refused = Run({"delete", "QM1"});
+  EXPECT_EQ(refused.status, 4);
+  EXPECT_EQ(Lines(refused.err).size(), 1u) << refused.err;
+  EXPECT_NE(refused.err.find("process " + std::to_string(getpid())), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+  EXPECT_EQ(Run({"depth", "QM1", "Q1"}).out, "1\n") << "nothing was deleted";
+  ASSERT_EQ(Put(hc, out, "also kept"), kOk);
+  EXPECT_EQ(Run({"delete", "QM1", "Q1", "--force"}).status, 1) << "--force is for queue managers";
+
+  Outcome forced = Run({"delete", "QM1", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(Run({"list"}).out, "");
+  // The application learns at its next call; nothing goes into the deleted file.
+  EXPECT_EQ(Put(hc, out, "lost"), Failed(MQRC_CONNECTION_BROKEN));
+  EXPECT_EQ(Commit(hc), Failed(MQRC_CONNECTION_BROKEN));
+  MQLONG cc, rc;
+  MQDISC(&hc, &cc, &rc);
+  EXPECT_EQ(hc, MQHC_UNUSABLE_HCONN);
+  EXPECT_NE(Run({"delete", "--help"}).out.find("--force"), std::string::npos);
+}
+
+// A message whose stored form is damaged: browse shows it as damaged in its
+// place, get sets it aside (with a line in errors.log) and shows the rest,
+// and list counts what was set aside.
+TEST_F(VexaqmTest, DamagedMessageIsShownByBrowseAndSetAsideByGet) {
+  const char* damages[] = {
+      "md = x'00'",                                             // too short
+      "md = substr(md, 1, 96) || x'ff2020ff2020ff20ffff20ff'",  // runs past the descriptor's end
+      "backout_count = -1",
+      "backout_count = 9223372036854775807",
+  };
+  int set_aside = 0;
+  for (const char* damage : damages) {
+    SCOPED_TRACE(damage);
+    MQHCONN hc = Connect();
+    MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
+    MQMD bad = {MQMD_DEFAULT};
+    ASSERT_EQ(Put(hc, out, "first"), kOk);
+    ASSERT_EQ(Put(hc, out, "bad", MQPMO_NO_SYNCPOINT, &bad), kOk);
+    ASSERT_EQ(Put(hc, out, "third"), kOk);
+    Disconnect(hc);
+    EditStore(std::string("UPDATE messages SET ") + damage + " WHERE hex(substr(md, 49, 24)) = '" + Hex(bad.MsgId, 24) +
+              "' COLLATE NOCASE");
+
+    Outcome human = Run({"browse", "QM1", "Q1"});
+    EXPECT_EQ(human.status, 0) << human.err;
+    EXPECT_NE(human.out.find("|first|"), std::string::npos) << human.out;
+    EXPECT_NE(human.out.find("Message 2: damaged"), std::string::npos) << human.out;
+    EXPECT_NE(human.out.find("|third|"), std::string::npos) << human.out;
+    EXPECT_NE(human.out.find("2 messages, 1 damaged\n"), std::string::npos) << human.out;
+    Outcome json = Run({"browse", "QM1", "Q1", "--json"});
+    auto lines = Lines(json.out);
+    ASSERT_EQ(lines.size(), 3u) << json.out;
+    EXPECT_EQ(lines[1], "{\"damaged\":true,\"reason\":2101}");
+
+    Outcome got = Run({"get", "QM1", "Q1", "--json"});
+    EXPECT_EQ(got.status, 0) << got.err;
+    lines = Lines(got.out);
+    ASSERT_EQ(lines.size(), 2u) << got.out;
+    EXPECT_EQ(JsonField(lines[0], "body_hex"), Hex("first", 5));
+    EXPECT_EQ(JsonField(lines[1], "body_hex"), Hex("third", 5));
+    ++set_aside;
+    EXPECT_EQ(Run({"depth", "QM1", "Q1"}).out, "0\n");
+    EXPECT_NE(Run({"list", "QM1"}).out.find("damaged " + std::to_string(set_aside) + "\n"), std::string::npos);
+    EXPECT_NE(ErrorLog().find("set aside"), std::string::npos) << ErrorLog();
+  }
+  // Clearing the queue also drops what was set aside.
+  EXPECT_EQ(Run({"clear", "QM1", "Q1"}).out, "0\n");
+  EXPECT_NE(Run({"list", "QM1"}).out.find("damaged 0\n"), std::string::npos);
+}
+
+// Values edited into the store are checked where they are read: a queue
+// with one out of range is reported as damaged (status 4, a line in
+// errors.log) by every command and call that uses it, never used as it is,
+// and it can still be deleted.
+TEST_F(VexaqmTest, OutOfRangeStoredQueueValuesAreReportedAsDamaged) {
+  const std::string q1 = "(SELECT id FROM queues WHERE name = 'Q1')";
+  const std::string counters = "UPDATE messages SET ";
+  const std::string of_q1 = " WHERE id = " + q1 + " << 40";
+  const std::string cases[] = {
+      "UPDATE queues SET max_msg_length = 2147483647 WHERE name = 'Q1'",
+      "UPDATE queues SET max_msg_length = -5 WHERE name = 'Q1'",
+      "UPDATE queues SET def_priority = -3 WHERE name = 'Q1'",
+      "UPDATE queues SET max_depth = 0 WHERE name = 'Q1'",
+      "UPDATE queues SET def_persistence = 7 WHERE name = 'Q1'",
+      "UPDATE queues SET max_depth = 'lots' WHERE name = 'Q1'",
+      "UPDATE queues SET id = 2147483647 WHERE name = 'Q1'",
+      "UPDATE queues SET id = 9223372036854775807 WHERE name = 'Q1'",
+      counters + "removed = -9223372036854775808" + of_q1,
+      counters + "floor_seq = 9223372036854775807" + of_q1,
+      counters + "priorities = -1" + of_q1,
+  };
+  for (const std::string& edit : cases) {
+    SCOPED_TRACE(edit);
+    std::filesystem::remove(home_ + "/errors.log");
+    EditStore(edit);
+    const std::vector<std::vector<std::string>> commands = {
+        {"browse", "QM1", "Q1"}, {"get", "QM1", "Q1", "--json"}, {"depth", "QM1", "Q1"}, {"clear", "QM1", "Q1"},
+        {"list", "QM1"},
+    };
+    for (const auto& args : commands) {
+      Outcome o = Run(args);
+      EXPECT_EQ(o.status, 4) << args[0] << ": " << o.out << o.err;
+      EXPECT_EQ(Lines(o.err).size(), 1u) << args[0] << ": " << o.err;
+      EXPECT_NE(o.err.find("damaged"), std::string::npos) << args[0] << ": " << o.err;
+    }
+    MQHCONN hc = Connect();
+    MQOD od = {MQOD_DEFAULT};
+    std::memcpy(od.ObjectName, "Q1", 2);
+    MQHOBJ ho = MQHO_UNUSABLE_HOBJ;
+    Result r;
+    MQOPEN(hc, &od, MQOO_OUTPUT, &ho, &r.cc, &r.rc);
+    if (r == kOk) r = Put(hc, ho, "x");
+    EXPECT_EQ(r, Failed(MQRC_OBJECT_DAMAGED)) << "open or put";
+    Disconnect(hc);
+    EXPECT_NE(ErrorLog().find("damaged"), std::string::npos);
+    EXPECT_EQ(Run({"depth", "QM1", "Q2"}).out, "0\n") << "the other queues are fine";
+    Outcome deleted = Run({"delete", "QM1", "Q1"});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    ASSERT_EQ(Run({"define", "QM1", "Q1"}).status, 0);
+  }
 }
 
 TEST_F(VexaqmTest, EveryCommandHasHelp) {
