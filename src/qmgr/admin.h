@@ -24,9 +24,15 @@ struct QueueEntry {
   std::int64_t damaged = 0;  // messages set aside as damaged
 };
 
+// A queue manager's most uncommitted messages (puts and gets under syncpoint)
+// in one unit of work, unless it was created with another.
+inline constexpr std::int64_t kDefaultMaxUncommitted = 10000;
+
 // Creates queue manager `name`; it becomes the default when `make_default` is
 // set or no default exists yet. MQRC_OBJECT_ALREADY_EXISTS if it exists.
-void CreateQueueManager(const std::string& name, bool make_default);
+// `max_uncommitted` (1 to 999999999) bounds each unit of work.
+void CreateQueueManager(const std::string& name, bool make_default,
+                        std::int64_t max_uncommitted = kDefaultMaxUncommitted);
 
 // Deletes queue manager `name` and all its queues and messages. Refuses with
 // MQRC_OBJECT_IN_USE, naming their processes, while connections to it are

@@ -24,17 +24,24 @@
 // split is the cheap append kind; only gets write the counter row, which
 // usually shares its page with the message taken.
 //
-// Units of work: puts under syncpoint stay in the connection's memory until
-// commit, so uncommitted puts can never be seen and vanish with a dead
-// process. A get under syncpoint deletes its row inside a write transaction
-// that the connection keeps open while it keeps working (so a loop of gets
-// and a commit is one transaction); when the connection idles or does
-// anything else, that transaction is published with its rows moved to
+// Units of work: puts under syncpoint stay with the connection until commit
+// (UncommittedPuts: in memory, or past a few MiB in an unnamed file), so
+// uncommitted puts can never be seen and vanish with a dead process. A
+// connection's unit of work holds at most the queue manager's maximum of
+// uncommitted messages, puts and gets together. A get under syncpoint
+// deletes its row inside a write transaction that the connection keeps open
+// while it keeps working (so a loop of gets and a commit is one
+// transaction); when the connection idles or does anything else, that
+// transaction is published with its rows moved to
 // `claimed` under the connection's owner token, which keeps them out of
 // everyone's view (and in the depth until commit). Commit deletes claimed rows, backout moves them back.
 // Rows claimed by a connection whose process died are given back by
 // whichever connection notices first; a transaction still open when its
 // process dies is simply discarded by SQLite.
+//
+// A full disk (see space.h): a write that fails for space checkpoints, so the
+// room the log holds is reused, and tries again; work that reads or removes
+// messages may also have the spare.
 #include "qmgr/local_store.h"
 
 #include <fcntl.h>
@@ -61,6 +68,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -68,6 +76,8 @@
 #include "qmgr/backend.h"
 #include "qmgr/errors.h"
 #include "qmgr/names.h"
+#include "qmgr/space.h"
+#include "qmgr/uncommitted.h"
 
 namespace vexamq {
 
@@ -75,6 +85,9 @@ namespace {
 
 constexpr std::int64_t kApplicationId = 0x56584D51;  // "VXMQ"
 constexpr std::int64_t kFormatVersion = 5;           // also written literally in CreateQueueManager
+// The queue manager's most uncommitted messages per unit of work; stores
+// made before it was kept in `meta` have the default.
+constexpr std::int64_t kMaxUncommittedLimit = 999999999;
 
 const char kSchema[] =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value);"
@@ -380,6 +393,18 @@ std::int64_t DamagedCount(SqliteDb& db, std::int64_t queue_id) {
   return q.Step() ? q.Int(0) : 0;
 }
 
+// The queue manager's most uncommitted messages per unit of work.
+std::int64_t ReadMaxUncommitted(SqliteDb& db, const std::string& qmgr) {
+  Stmt q(db, "SELECT value, typeof(value) = 'integer' FROM meta WHERE key = 'maxumsgs'");
+  if (!q.Step()) return admin::kDefaultMaxUncommitted;
+  const std::int64_t v = q.Int(0);
+  if (!q.Int(1) || v < 1 || v > kMaxUncommittedLimit)
+    throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, "queue manager '" + qmgr +
+                                                "' is unusable: its maximum of uncommitted messages is not a whole "
+                                                "number from 1 to 999999999");
+  return v;
+}
+
 // ------------------------------------------------------------- connection
 
 // Statements choosing the next message: by match options (bit 0 msg id,
@@ -461,21 +486,29 @@ class HeldFlusher {
 class LocalConnection final : public Connection {
  public:
   explicit LocalConnection(const std::string& name)
-      : name_(name), path_(QueueManagerPath(name)), db_(OpenQueueManagerDb(name)), token_(RandomToken()) {
+      : name_(name),
+        path_(QueueManagerPath(name)),
+        db_(OpenQueueManagerDb(name)),
+        token_(RandomToken()),
+        pending_(db_->path().parent_path()),
+        max_uncommitted_(ReadMaxUncommitted(*db_, name)) {
     struct stat st;
     if (stat(path_.c_str(), &st) != 0)
       throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name_ + "' does not exist");
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     Tune();
+    KeepSpare(db_->path());
     db_->SetDurability(Durability::kNormal);
-    WriteTxn txn(*db_);
-    Stmt(*db_, "INSERT INTO owners(token, pid, start_time) VALUES (?1, ?2, ?3)")
-        .Bind(1, token_)
-        .Bind(2, getpid())
-        .Bind(3, ProcessStartTime(getpid()))
-        .Run();
-    txn.Commit();
+    WithRoom(*db_, [&] {
+      WriteTxn txn(*db_);
+      Stmt(*db_, "INSERT INTO owners(token, pid, start_time) VALUES (?1, ?2, ?3)")
+          .Bind(1, token_)
+          .Bind(2, getpid())
+          .Bind(3, ProcessStartTime(getpid()))
+          .Run();
+      txn.Commit();
+    });
     // A delete checks the registered connections and removes the file under
     // the write lock, so a registration it did not see lands in a removed file.
     if (!StoreIsCurrent())
@@ -492,7 +525,7 @@ class LocalConnection final : public Connection {
       try {
         BackoutLocked();
         db_->SetDurability(Durability::kNormal);
-        Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run();
+        WithRoom(*db_, [&] { Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run(); });
       } catch (...) {
         // Whatever could not be undone here is recovered as a dead owner's work.
       }
@@ -511,18 +544,23 @@ class LocalConnection final : public Connection {
   void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, bool syncpoint) override {
     std::lock_guard lock(mu_);
     RequireStore();
-    auto bytes = static_cast<const unsigned char*>(body);
+    NoticeLostHeldTransaction();
     if (syncpoint) {
+      CheckUncommittedLimit();
       CheckRoomForPending(queue);
-      StoredMessage m;
-      m.queue_id = queue.id;
-      m.md = md;
-      m.body.assign(bytes, bytes + length);
-      pending_.push_back(std::move(m));
-      ++pending_per_queue_[queue.id];
+      pending_.Add(queue.id, md, body, length);
+      auto& p = pending_per_queue_[queue.id];
+      ++p.count;
+      p.priorities |= PriorityBit(md.Priority);
+      pending_persistent_ = pending_persistent_ || md.Persistence == MQPER_PERSISTENT;
       return;
     }
     PublishHeld();
+    WithLogRoom(*db_, [&] { PutNow(queue, md, body, length); });
+  }
+
+  // Stores one message outside a unit of work.
+  void PutNow(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length) {
     db_->SetDurability(md.Persistence == MQPER_PERSISTENT ? Durability::kFull : Durability::kNormal);
     WriteTxn txn(*db_);
     QueueCounters c;
@@ -554,7 +592,7 @@ class LocalConnection final : public Connection {
     StoredMessage m;
     m.id = MessageKey(queue.id, md.Priority, last + 1);
     m.md = md;
-    Insert(m, bytes, length, 0);
+    Insert(m, body, length, 0);
     txn.Commit();
     put_cache_ = {queue.id, DataVersionInTxn(), c, last + 1};
   }
@@ -562,6 +600,7 @@ class LocalConnection final : public Connection {
   bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) override {
     std::lock_guard lock(mu_);
     RequireStore();
+    NoticeLostHeldTransaction();
     using Clock = std::chrono::steady_clock;
     const bool forever = request.wait_ms < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : request.wait_ms);
@@ -593,12 +632,45 @@ class LocalConnection final : public Connection {
   void Commit() override {
     std::lock_guard lock(mu_);
     RequireStore();
+    NoticeLostHeldTransaction();
     if (uow_broken_) {
       BackoutLocked();
       throw MqError(MQRC_BACKED_OUT, "unit of work backed out: its gets could not be kept");
     }
     if (!held_ && pending_.empty() && claimed_.empty()) return;
-    bool persistent = std::any_of(pending_.begin(), pending_.end(), [](auto& m) { return m.persistent(); }) ||
+    for (int attempt = 0;; ++attempt) {
+      try {
+        CommitOnce();
+        break;
+      } catch (const MqError& e) {
+        // Lack of space: once room is made, the unit of work is tried again
+        // as long as its held gets can all be taken again. Only a unit of
+        // work that adds no messages may have the spare.
+        bool again = e.reason() == MQRC_Q_SPACE_NOT_AVAILABLE && (attempt == 0 || pending_.empty());
+        if (again) {
+          DropHeldTransaction();
+          again = MakeRoom(*db_, attempt) && RetakeHeld();
+          if (!again) LoseHeldGets();
+        }
+        if (!again) {
+          BackoutLocked();
+          throw MqError(MQRC_BACKED_OUT, std::string("unit of work backed out: ") + e.what());
+        }
+      }
+    }
+    ClearUnitOfWork();
+  }
+
+  void Backout() override {
+    std::lock_guard lock(mu_);
+    RequireStore();
+    BackoutLocked();
+  }
+
+  // One attempt at Commit. On failure a held transaction is left as it was
+  // before (or gone, when SQLite had to roll it back).
+  void CommitOnce() {
+    bool persistent = pending_persistent_ ||
                       std::any_of(held_gets_.begin(), held_gets_.end(), [](auto& m) { return m.persistent(); }) ||
                       std::any_of(claimed_.begin(), claimed_.end(), [](auto& c) { return c.persistent; });
     try {
@@ -622,7 +694,7 @@ class LocalConnection final : public Connection {
         ++w.got;
         w.last_got = std::max(w.last_got, SeqOf(m.id));
       }
-      for (const auto& m : pending_) work[m.queue_id].priorities |= PriorityBit(m.md.Priority);
+      for (const auto& [queue_id, p] : pending_per_queue_) work[queue_id].priorities |= p.priorities;
       for (auto& [queue_id, w] : work) {
         if (w.got > 0) Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, w.got).Bind(3, w.last_got).Run();
         if (w.priorities == 0) continue;
@@ -631,29 +703,25 @@ class LocalConnection final : public Connection {
         MarkPriorities(*db_, queue_id, c, w.priorities);
         next_seq_[queue_id] = LastSeq(*db_, queue_id, c);
       }
-      for (auto& m : pending_) {
-        m.id = MessageKey(m.queue_id, m.md.Priority, ++next_seq_[m.queue_id]);
-        Insert(m, m.body.data(), m.body.size(), 0);
-      }
+      pending_.ForEach([&](std::int64_t queue_id, const MQMD& md, const unsigned char* body, std::size_t length) {
+        StoredMessage m;
+        m.queue_id = queue_id;
+        m.md = md;
+        m.id = MessageKey(queue_id, md.Priority, ++next_seq_[queue_id]);
+        Insert(m, body, length, 0);
+      });
       if (!claimed_.empty()) Stmt(*db_, kDropClaimed).Bind(1, token_).Run();
       if (held_) {
-        Stmt(*db_, "COMMIT").Run();
+        db_->Commit();
         EndHeld();
       } else {
         txn->Commit();
       }
-    } catch (const MqError& e) {
-      if (held_) sqlite3_exec(db_->handle(), "ROLLBACK TO uow_commit", nullptr, nullptr, nullptr);
-      BackoutLocked();
-      throw MqError(MQRC_BACKED_OUT, std::string("unit of work backed out: ") + e.what());
+    } catch (...) {
+      if (held_ && !sqlite3_get_autocommit(db_->handle()))
+        sqlite3_exec(db_->handle(), "ROLLBACK TO uow_commit", nullptr, nullptr, nullptr);
+      throw;
     }
-    ClearUnitOfWork();
-  }
-
-  void Backout() override {
-    std::lock_guard lock(mu_);
-    RequireStore();
-    BackoutLocked();
   }
 
   bool InUnitOfWork() const override {
@@ -668,8 +736,8 @@ class LocalConnection final : public Connection {
     try {
       PublishHeld();
     } catch (...) {
-      // The gets are back on their queue; the next Commit reports the loss.
-      uow_broken_ = true;
+      // Gets it could not keep are back on their queue, and the unit of work
+      // is marked broken; the next Commit reports the loss.
     }
   }
 
@@ -695,7 +763,7 @@ class LocalConnection final : public Connection {
   // is read once per queue and unit of work and again only near the limit,
   // so a long unit of work does not pay a query per put.
   void CheckRoomForPending(const QueueInfo& queue) {
-    std::int64_t pending = pending_per_queue_[queue.id];
+    std::int64_t pending = pending_per_queue_[queue.id].count;
     auto known = known_depth_.find(queue.id);
     if (known != known_depth_.end() && known->second + pending < queue.max_depth) return;
     // Gets of the held transaction are gone from `messages` but still count.
@@ -838,6 +906,13 @@ class LocalConnection final : public Connection {
     }
     if (request.syncpoint) return TryGetHeld(queue, request, result);
     PublishHeld();
+    return WithRoom(*db_, [&] { return RemoveNow(queue, request, cursor, result); });
+  }
+
+  // Removes the next message outside the held transaction: for good, or
+  // (persistent ones under MQGMO_SYNCPOINT_IF_PERSISTENT) as a claim.
+  bool RemoveNow(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) {
+    StoredMessage m;
     // A removal outside a unit of work commits with the message's own
     // durability, which SQLite fixes before the transaction starts: guess
     // from the previous get and start over once when the guess was wrong.
@@ -856,12 +931,13 @@ class LocalConnection final : public Connection {
       }
       Deliver(m, result);
       if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
-      if (if_persistent && m.persistent()) {
+      const bool claim = if_persistent && m.persistent();
+      if (claim) {
+        CheckUncommittedLimit();
         // Claiming is not the final removal, so it need not reach the disk now.
         Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
         Insert(m, m.body.data(), m.body.size(), token_);
         Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue.id)).Bind(2, 0).Bind(3, SeqOf(m.id)).Run();
-        claimed_.push_back({queue.id, true});
       } else {
         Durability need = m.persistent() ? Durability::kFull : Durability::kNormal;
         last_get_persistent_ = m.persistent();
@@ -873,6 +949,7 @@ class LocalConnection final : public Connection {
         Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue.id)).Bind(2, 1).Bind(3, SeqOf(m.id)).Run();
       }
       txn.Commit();
+      if (claim) claimed_.push_back({queue.id, true});
       result.removed = true;
       return true;
     }
@@ -885,6 +962,7 @@ class LocalConnection final : public Connection {
   // transaction is published (PublishHeld) as soon as the connection idles,
   // waits, does other work or has held it for kHeldMax.
   bool TryGetHeld(const QueueInfo& queue, const GetRequest& request, GetResult& result) {
+    CheckUncommittedLimit();
     auto now = std::chrono::steady_clock::now();
     if (held_ && now - held_since_ > kHeldMax) PublishHeld();
     if (!held_) {
@@ -909,7 +987,12 @@ class LocalConnection final : public Connection {
     }
     Deliver(m, result);
     if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
-    Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
+    try {
+      Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
+    } catch (const MqError&) {
+      NoticeLostHeldTransaction();
+      throw;
+    }
     held_gets_.push_back(std::move(m));
     result.removed = true;
     last_use_ = std::chrono::steady_clock::now();
@@ -918,25 +1001,36 @@ class LocalConnection final : public Connection {
 
   // Commits the held transaction with its gets turned into claims: the
   // deleted rows go to `claimed` under this connection's token, as they were.
+  // When that fails for lack of space, room is made and the gets are taken
+  // again; when they cannot be, they are back on their queues and the unit
+  // of work is marked broken, for Commit to report.
   void PublishHeld() {
-    if (!held_) return;
-    std::vector<ClaimedGet> marked;
-    try {
-      std::map<std::int64_t, std::int64_t> last_claimed;  // per queue
-      for (const auto& m : held_gets_) {
-        Insert(m, m.body.data(), m.body.size(), token_);
-        marked.push_back({m.queue_id, m.persistent()});
-        auto& last = last_claimed[m.queue_id];
-        last = std::max(last, SeqOf(m.id));
+    for (int attempt = 0; held_; ++attempt) {
+      try {
+        PublishHeldOnce();
+      } catch (const MqError& e) {
+        DropHeldTransaction();
+        bool again = e.reason() == MQRC_Q_SPACE_NOT_AVAILABLE && MakeRoom(*db_, attempt) && RetakeHeld();
+        if (!again) {
+          LoseHeldGets();
+          throw;
+        }
       }
-      for (auto [queue_id, last] : last_claimed)
-        Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, 0).Bind(3, last).Run();
-      Stmt(*db_, "COMMIT").Run();
-    } catch (...) {
-      sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-      EndHeld();
-      throw;
     }
+  }
+
+  void PublishHeldOnce() {
+    std::vector<ClaimedGet> marked;
+    std::map<std::int64_t, std::int64_t> last_claimed;  // per queue
+    for (const auto& m : held_gets_) {
+      Insert(m, m.body.data(), m.body.size(), token_);
+      marked.push_back({m.queue_id, m.persistent()});
+      auto& last = last_claimed[m.queue_id];
+      last = std::max(last, SeqOf(m.id));
+    }
+    for (auto [queue_id, last] : last_claimed)
+      Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, 0).Bind(3, last).Run();
+    db_->Commit();
     claimed_.insert(claimed_.end(), marked.begin(), marked.end());
     EndHeld();
   }
@@ -946,39 +1040,116 @@ class LocalConnection final : public Connection {
     held_gets_.clear();
   }
 
-  void ClearUnitOfWork() {
-    pending_.clear();
+  // Ends the held transaction without keeping its work: its gets are back on
+  // their queues as they were, and held_gets_ still lists them.
+  void DropHeldTransaction() {
+    if (!held_) return;
+    if (!sqlite3_get_autocommit(db_->handle())) sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    held_ = false;
+  }
+
+  // Takes the gets of a dropped held transaction again, in a new one. False
+  // (and nothing taken) when one of them has been taken by someone else
+  // meanwhile or the store refuses.
+  bool RetakeHeld() {
+    if (held_gets_.empty()) return true;
+    try {
+      db_->SetDurability(Durability::kFull);
+      Stmt(*db_, "BEGIN IMMEDIATE").Run();
+      held_ = true;
+      for (const auto& m : held_gets_) {
+        Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
+        if (sqlite3_changes(db_->handle()) != 1) {
+          DropHeldTransaction();
+          return false;
+        }
+      }
+    } catch (const MqError&) {
+      DropHeldTransaction();
+      return false;
+    }
+    held_since_ = last_use_ = std::chrono::steady_clock::now();
+    Flusher().Wake();
+    return true;
+  }
+
+  // A statement that fails for lack of space or memory may make SQLite roll
+  // the whole transaction back: then the held gets are back on their queues.
+  void NoticeLostHeldTransaction() {
+    if (!held_ || !sqlite3_get_autocommit(db_->handle())) return;
+    held_ = false;
+    LoseHeldGets();
+  }
+
+  // The gets of a dropped held transaction are back on their queues for
+  // good: the unit of work has lost them, and they still owe a backout count.
+  void LoseHeldGets() {
+    if (held_gets_.empty()) return;
+    for (const auto& m : held_gets_) returned_.push_back(m.id);
+    held_gets_.clear();
+    uow_broken_ = true;
+  }
+
+  void ClearPuts() {
+    pending_.Clear();
     pending_per_queue_.clear();
+    pending_persistent_ = false;
+  }
+
+  void ClearUnitOfWork() {
+    ClearPuts();
     known_depth_.clear();
     claimed_.clear();
+    returned_.clear();
     uow_broken_ = false;
   }
 
+  void CheckUncommittedLimit() const {
+    if (static_cast<std::int64_t>(pending_.size() + held_gets_.size() + claimed_.size()) >= max_uncommitted_)
+      throw MqError(MQRC_SYNCPOINT_LIMIT_REACHED, "the unit of work holds the " + std::to_string(max_uncommitted_) +
+                                                      " uncommitted messages queue manager '" + name_ + "' allows");
+  }
+
   void BackoutLocked() {
-    const bool had_gets = held_ || !claimed_.empty();
-    pending_.clear();
-    if (had_gets) {
-      std::optional<WriteTxn> txn;
-      if (!held_) {
-        db_->SetDurability(Durability::kNormal);
-        txn.emplace(*db_);
-      }
-      // Held gets return inside the same transaction that removed them, so
-      // no other getter can slip in between.
-      for (auto& m : held_gets_) {
-        ++m.backout_count;
-        Insert(m, m.body.data(), m.body.size(), 0);
-      }
-      Stmt(*db_, kReturnClaimed).Bind(1, token_).Run();
-      Stmt(*db_, kDropClaimed).Bind(1, token_).Run();
-      if (held_) {
-        Stmt(*db_, "COMMIT").Run();
+    ClearPuts();
+    NoticeLostHeldTransaction();
+    if (held_) {
+      try {
+        // Held gets return inside the same transaction that removed them, so
+        // no other getter can slip in between.
+        for (auto& m : held_gets_) {
+          ++m.backout_count;
+          Insert(m, m.body.data(), m.body.size(), 0);
+        }
+        ReturnGets();
+        db_->Commit();
         EndHeld();
-      } else {
-        txn->Commit();
+        ClearUnitOfWork();
+        return;
+      } catch (const MqError&) {
+        DropHeldTransaction();
+        LoseHeldGets();
       }
     }
+    if (!claimed_.empty() || !returned_.empty()) {
+      db_->SetDurability(Durability::kNormal);
+      WithRoom(*db_, [&] {
+        WriteTxn txn(*db_);
+        ReturnGets();
+        txn.Commit();
+      });
+    }
     ClearUnitOfWork();
+  }
+
+  // Gives the claimed gets back to their queues and raises the backout count
+  // of those a rollback has already put back.
+  void ReturnGets() {
+    for (std::int64_t id : returned_)
+      Stmt(*db_, "UPDATE messages SET backout_count = backout_count + 1 WHERE id = ?1").Bind(1, id).Run();
+    if (claimed_.empty()) return;
+    Stmt(*db_, kReturnClaimed).Bind(1, token_).Run();
+    Stmt(*db_, kDropClaimed).Bind(1, token_).Run();
   }
 
   // The pager's change counter: moves on every commit by any connection.
@@ -1033,13 +1204,15 @@ class LocalConnection final : public Connection {
     }
     if (dead.empty()) return false;
     db_->SetDurability(Durability::kNormal);
-    WriteTxn txn(*db_);
-    for (std::int64_t token : dead) {
-      Stmt(*db_, kReturnClaimed).Bind(1, token).Run();
-      Stmt(*db_, kDropClaimed).Bind(1, token).Run();
-      Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token).Run();
-    }
-    txn.Commit();
+    WithRoom(*db_, [&] {
+      WriteTxn txn(*db_);
+      for (std::int64_t token : dead) {
+        Stmt(*db_, kReturnClaimed).Bind(1, token).Run();
+        Stmt(*db_, kDropClaimed).Bind(1, token).Run();
+        Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token).Run();
+      }
+      txn.Commit();
+    });
     return true;
   }
 
@@ -1051,8 +1224,14 @@ class LocalConnection final : public Connection {
   bool gone_ = false;  // the queue manager was deleted under this connection
   std::unique_ptr<SqliteDb> db_;
   std::int64_t token_;
-  std::vector<StoredMessage> pending_;  // puts of the unit of work
-  std::map<std::int64_t, std::int64_t> pending_per_queue_;
+  UncommittedPuts pending_;  // puts of the unit of work
+  struct PendingOnQueue {
+    std::int64_t count = 0;
+    std::int64_t priorities = 0;  // bit p: a put of priority p
+  };
+  std::map<std::int64_t, PendingOnQueue> pending_per_queue_;
+  bool pending_persistent_ = false;
+  const std::int64_t max_uncommitted_;                // puts and gets of one unit of work
   std::map<std::int64_t, std::int64_t> known_depth_;  // committed depth seen this unit of work
   std::map<std::int64_t, std::int64_t> next_seq_;
   // What a put outside syncpoint left behind, valid while the database's
@@ -1066,6 +1245,7 @@ class LocalConnection final : public Connection {
   } put_cache_;
   std::vector<ClaimedGet> claimed_;       // gets published as claims
   std::vector<StoredMessage> held_gets_;  // gets deleted in the held transaction
+  std::vector<std::int64_t> returned_;    // gets a rollback gave back that still owe a backout count
   std::atomic<bool> held_ = false;        // also read by the flusher
   bool uow_broken_ = false;
   std::chrono::steady_clock::time_point held_since_, last_use_;
@@ -1144,22 +1324,27 @@ std::unique_ptr<SqliteDb> OpenQueueManagerDb(const std::string& name, bool read_
     HomeExists();
     throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name + "' does not exist");
   }
-  std::unique_ptr<SqliteDb> db;
-  try {
-    db = std::make_unique<SqliteDb>(path, read_only ? OpenMode::kRead : OpenMode::kWrite);
-    Stmt app(*db, "PRAGMA application_id");
-    std::int64_t app_id = app.Step() ? app.Int(0) : 0;
-    Stmt ver(*db, "PRAGMA user_version");
-    std::int64_t version = ver.Step() ? ver.Int(0) : 0;
-    if (app_id != kApplicationId)
-      throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, path.string() + " is not a queue manager database");
-    if (version != kFormatVersion)
-      throw MqError(MQRC_Q_MGR_NOT_AVAILABLE,
-                    path.string() + " has unsupported format version " + std::to_string(version));
-  } catch (const MqError& e) {
-    throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, "queue manager '" + name + "' is unusable: " + e.what());
+  for (;;) {
+    std::unique_ptr<SqliteDb> db;
+    try {
+      db = std::make_unique<SqliteDb>(path, read_only ? OpenMode::kRead : OpenMode::kWrite);
+      Stmt app(*db, "PRAGMA application_id");
+      std::int64_t app_id = app.Step() ? app.Int(0) : 0;
+      Stmt ver(*db, "PRAGMA user_version");
+      std::int64_t version = ver.Step() ? ver.Int(0) : 0;
+      if (app_id != kApplicationId)
+        throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, path.string() + " is not a queue manager database");
+      if (version != kFormatVersion)
+        throw MqError(MQRC_Q_MGR_NOT_AVAILABLE,
+                      path.string() + " has unsupported format version " + std::to_string(version));
+    } catch (const MqError& e) {
+      // On a full disk even the log's shared index may find no room: the
+      // spare gives way.
+      if (e.reason() == MQRC_Q_SPACE_NOT_AVAILABLE && ReleaseSpare(path)) continue;
+      throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, "queue manager '" + name + "' is unusable: " + e.what());
+    }
+    return db;
   }
-  return db;
 }
 
 std::string ResolveQueueManagerName(const std::string& name) {
@@ -1181,8 +1366,10 @@ Backend& LocalBackend() {
 
 namespace admin {
 
-void CreateQueueManager(const std::string& name, bool make_default) {
+void CreateQueueManager(const std::string& name, bool make_default, std::int64_t max_uncommitted) {
   RequireValidName(name, MQRC_Q_MGR_NAME_ERROR, "queue manager");
+  if (max_uncommitted < 1 || max_uncommitted > kMaxUncommittedLimit)
+    throw std::invalid_argument("the maximum of uncommitted messages must be a number from 1 to 999999999");
   std::error_code ec;
   std::filesystem::create_directories(HomeDir(), ec);
   if (ec) throw MqError(MQRC_RESOURCE_PROBLEM, "cannot create " + HomeDir().string() + ": " + ec.message());
@@ -1201,6 +1388,7 @@ void CreateQueueManager(const std::string& name, bool make_default) {
     db.Exec(kSchema);
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('name', ?1)").Bind(1, name).Run();
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('ccsid', 1208)").Run();
+    Stmt(db, "INSERT INTO meta(key, value) VALUES ('maxumsgs', ?1)").Bind(1, max_uncommitted).Run();
     db.Exec("PRAGMA application_id=1448627537");  // kApplicationId
     db.Exec("PRAGMA user_version=5");             // kFormatVersion
     db.Exec("COMMIT");
@@ -1215,6 +1403,7 @@ void CreateQueueManager(const std::string& name, bool make_default) {
     if (err == EEXIST) throw MqError(MQRC_OBJECT_ALREADY_EXISTS, "queue manager '" + name + "' already exists");
     throw MqError(MQRC_RESOURCE_PROBLEM, "cannot create " + path.string() + ": " + std::strerror(err));
   }
+  KeepSpare(path);
   std::string current = DefaultQueueManager();
   if (make_default || current.empty()) WriteDefault(name);
 }
@@ -1259,7 +1448,7 @@ void DeleteQueueManager(const std::string& name, bool force) {
   }
   if (!std::filesystem::remove(path, ec))
     throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name + "' does not exist");
-  for (const char* suffix : {"-wal", "-shm"}) {
+  for (const char* suffix : {"-wal", "-shm", "-spare"}) {
     auto side = path;
     side += suffix;
     std::filesystem::remove(side, ec);
@@ -1323,26 +1512,28 @@ void DefineQueue(const std::string& qmgr, const QueueInfo& attrs) {
 
 void DeleteQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
-  WriteTxn txn(*db);
-  RequireValidName(queue, MQRC_UNKNOWN_OBJECT_NAME, "queue");
-  // Only the id is read: a queue whose definition is damaged can be deleted.
-  std::int64_t id = 0;
-  {
-    Stmt q(*db, "SELECT id FROM queues WHERE name = ?1");
-    q.Bind(1, queue);
-    if (!q.Step())
-      throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + queue + "' not found on queue manager '" + qmgr + "'");
-    if (q.IsInteger(0)) id = q.Int(0);
-  }
-  // An id out of range has no key range, so no messages either.
-  if (id >= 1 && id <= kMaxQueueId) {
-    Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
-    Stmt(*db, "DELETE FROM claimed WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
-    if (HasDamagedTable(*db))
-      Stmt(*db, "DELETE FROM damaged WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
-  }
-  Stmt(*db, "DELETE FROM queues WHERE name = ?1").Bind(1, queue).Run();
-  txn.Commit();
+  WithRoom(*db, [&] {
+    WriteTxn txn(*db);
+    RequireValidName(queue, MQRC_UNKNOWN_OBJECT_NAME, "queue");
+    // Only the id is read: a queue whose definition is damaged can be deleted.
+    std::int64_t id = 0;
+    {
+      Stmt q(*db, "SELECT id FROM queues WHERE name = ?1");
+      q.Bind(1, queue);
+      if (!q.Step())
+        throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + queue + "' not found on queue manager '" + qmgr + "'");
+      if (q.IsInteger(0)) id = q.Int(0);
+    }
+    // An id out of range has no key range, so no messages either.
+    if (id >= 1 && id <= kMaxQueueId) {
+      Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+      Stmt(*db, "DELETE FROM claimed WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+      if (HasDamagedTable(*db))
+        Stmt(*db, "DELETE FROM damaged WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+    }
+    Stmt(*db, "DELETE FROM queues WHERE name = ?1").Bind(1, queue).Run();
+    txn.Commit();
+  });
 }
 
 std::vector<QueueEntry> ListQueues(const std::string& qmgr) {
@@ -1367,21 +1558,26 @@ std::int64_t QueueDepth(const std::string& qmgr, const std::string& queue) {
 
 std::int64_t ClearQueue(const std::string& qmgr, const std::string& queue) {
   auto db = OpenQueueManagerDb(qmgr);
-  WriteTxn txn(*db);
-  std::int64_t id = ReadQueue(*db, qmgr, queue).id;
-  QueueCounters c;
-  if (!ReadCounters(*db, id, c))
-    FailDamaged("queue '" + queue + "' on queue manager '" + qmgr + "' is damaged: no counters");
-  const std::int64_t last = LastSeq(*db, id, c);
-  Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id) + 1).Bind(2, TailKey(id) - 1).Run();
-  std::int64_t n = sqlite3_changes(db->handle());
-  Stmt(*db, kAddRemoved).Bind(1, HeadKey(id)).Bind(2, n).Bind(3, last).Run();
-  // What was set aside as damaged goes too (it is not counted: it left the
-  // queue when it was set aside).
-  if (HasDamagedTable(*db))
-    Stmt(*db, "DELETE FROM damaged WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
-  txn.Commit();
-  return n;
+  return WithRoom(*db, [&] {
+    WriteTxn txn(*db);
+    std::int64_t id = ReadQueue(*db, qmgr, queue).id;
+    QueueCounters c;
+    if (!ReadCounters(*db, id, c))
+      FailDamaged("queue '" + queue + "' on queue manager '" + qmgr + "' is damaged: no counters");
+    const std::int64_t last = LastSeq(*db, id, c);
+    Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2")
+        .Bind(1, HeadKey(id) + 1)
+        .Bind(2, TailKey(id) - 1)
+        .Run();
+    std::int64_t n = sqlite3_changes(db->handle());
+    Stmt(*db, kAddRemoved).Bind(1, HeadKey(id)).Bind(2, n).Bind(3, last).Run();
+    // What was set aside as damaged goes too (it is not counted: it left the
+    // queue when it was set aside).
+    if (HasDamagedTable(*db))
+      Stmt(*db, "DELETE FROM damaged WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+    txn.Commit();
+    return n;
+  });
 }
 
 }  // namespace admin

@@ -1,6 +1,7 @@
 // SQLite connection wrapper: statement cache, binding, error mapping.
 #include "qmgr/sqlite_db.h"
 
+#include <cerrno>
 #include <system_error>
 
 #include "qmgr/errors.h"
@@ -8,6 +9,9 @@
 namespace vexamq {
 
 namespace {
+
+// The database file grows and shrinks in steps of this size.
+constexpr int kChunkBytes = 64 * 1024;
 
 // `path` as an SQLite file URI: bytes other than unreserved ones and '/' are
 // percent-escaped (queue manager file names hold '%').
@@ -29,7 +33,7 @@ std::string FileUri(const std::filesystem::path& path) {
 
 }  // namespace
 
-SqliteDb::SqliteDb(const std::filesystem::path& path, OpenMode mode) {
+SqliteDb::SqliteDb(const std::filesystem::path& path, OpenMode mode) : path_(path) {
   int flags = SQLITE_OPEN_NOMUTEX;
   switch (mode) {
     case OpenMode::kWrite:
@@ -64,7 +68,10 @@ void SqliteDb::Open(const std::filesystem::path& path, const std::string& name, 
   sqlite3_extended_result_codes(db_, 1);
   // Writers queue behind each other; a long timeout because the lock holder
   // is always making progress (no transaction waits on anything but SQLite).
-  sqlite3_busy_timeout(db_, 60000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // Steps also let ReserveRoom grow the file ahead of a checkpoint.
+  int chunk = kChunkBytes;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_CHUNK_SIZE, &chunk);
 }
 
 void SqliteDb::PrepareForReading(const std::filesystem::path& path) {
@@ -120,6 +127,37 @@ void SqliteDb::SetDurability(Durability d) {
   durability_known_ = true;
 }
 
+void SqliteDb::Commit() {
+  ReserveRoom();
+  Stmt(*this, "COMMIT").Run();
+}
+
+// A checkpoint writes the log's pages into the database file, growing it up
+// to the size the last commit gave the database. Growing the file at each
+// commit instead, before the commit is made, means a full disk fails the
+// commit rather than every later checkpoint -- which would leave the log
+// unable to start over and every write, removals included, needing new room.
+void SqliteDb::ReserveRoom() {
+  if (page_size_ == 0) {
+    Stmt q(*this, "PRAGMA page_size");
+    if (!q.Step()) return;
+    page_size_ = q.Int(0);
+  }
+  sqlite3_int64 bytes = 0;
+  {
+    Stmt q(*this, "PRAGMA page_count");
+    if (!q.Step()) return;
+    bytes = q.Int(0) * page_size_;
+  }
+  if (bytes <= reserved_bytes_) return;
+  // The database never shrinks (there is no vacuum) and a checkpoint cuts the
+  // file no shorter than the database, so room reserved once stays reserved.
+  int rc = sqlite3_file_control(db_, "main", SQLITE_FCNTL_SIZE_HINT, &bytes);
+  if (rc != SQLITE_OK && rc != SQLITE_NOTFOUND)
+    throw MqError(MQRC_Q_SPACE_NOT_AVAILABLE, "no room to grow " + path_.string() + " by the commit");
+  reserved_bytes_ = bytes;
+}
+
 void SqliteDb::Fail(int rc, std::string_view what) const {
   std::string msg = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
   switch (rc & 0xff) {
@@ -128,11 +166,16 @@ void SqliteDb::Fail(int rc, std::string_view what) const {
       throw MqError(MQRC_Q_MGR_NOT_AVAILABLE, "damaged queue manager database: " + msg);
     case SQLITE_FULL:
       throw MqError(MQRC_Q_SPACE_NOT_AVAILABLE, msg);
+    case SQLITE_IOERR:
+      // Some writes (growing the log's shared index, for one) report a full
+      // disk as an I/O error.
+      if (db_ && (sqlite3_system_errno(db_) == ENOSPC || sqlite3_system_errno(db_) == EDQUOT))
+        throw MqError(MQRC_Q_SPACE_NOT_AVAILABLE, msg);
+      throw MqError(MQRC_RESOURCE_PROBLEM, msg);
     case SQLITE_NOMEM:
       throw MqError(MQRC_STORAGE_NOT_AVAILABLE, msg);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-    case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -181,7 +224,7 @@ WriteTxn::~WriteTxn() {
 }
 
 void WriteTxn::Commit() {
-  Stmt(db_, "COMMIT").Run();
+  db_.Commit();
   open_ = false;
 }
 

@@ -12,6 +12,9 @@
 
 namespace vexamq {
 
+// How long a connection waits for another to release a lock.
+inline constexpr int kBusyTimeoutMs = 60000;
+
 // Durability of the next commits: kNormal survives the process's end, kFull is
 // on disk when the commit returns. There is deliberately no "off": a checkpoint
 // run without syncing could lose earlier fully synced commits.
@@ -33,6 +36,7 @@ class SqliteDb {
   SqliteDb& operator=(const SqliteDb&) = delete;
 
   sqlite3* handle() const { return db_; }
+  const std::filesystem::path& path() const { return path_; }
 
   // Returns the cached prepared statement for `sql`, preparing it on first use.
   sqlite3_stmt* Prepare(const char* sql);
@@ -43,10 +47,17 @@ class SqliteDb {
   // Sets the durability of the following commits (a no-op when unchanged).
   void SetDurability(Durability d);
 
+  // Commits the open transaction, first reserving in the database file the
+  // room its growth will take when the log is checkpointed; throws
+  // MQRC_Q_SPACE_NOT_AVAILABLE (the transaction still open) when the disk
+  // has not that room.
+  void Commit();
+
   // Throws the MqError matching SQLite result `rc`, naming `what` failed.
   [[noreturn]] void Fail(int rc, std::string_view what) const;
 
  private:
+  void ReserveRoom();
   // Opens `name` (a path, or a URI with SQLITE_OPEN_URI in `flags`).
   void Open(const std::filesystem::path& path, const std::string& name, int flags);
   // Makes a read-only connection usable where SQLite cannot share its
@@ -54,6 +65,9 @@ class SqliteDb {
   void PrepareForReading(const std::filesystem::path& path);
 
   sqlite3* db_ = nullptr;
+  std::filesystem::path path_;
+  std::int64_t page_size_ = 0;
+  std::int64_t reserved_bytes_ = 0;  // the database file holds at least this much
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
   Durability durability_ = Durability::kFull;
   bool durability_known_ = false;

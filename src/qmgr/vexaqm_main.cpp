@@ -39,7 +39,8 @@ struct UsageError : std::runtime_error {
 const char kMainHelp[] =
     "usage: vexaqm COMMAND [ARGS]   (vexaqm COMMAND --help for details)\n"
     "\n"
-    "  create QMGR [--default] [--if-missing]   create a queue manager\n"
+    "  create QMGR [--default] [--if-missing]\n"
+    "         [--maxumsgs N]                    create a queue manager\n"
     "  define QMGR QUEUE [--maxdepth N] [--maxmsgl N] [--defpsist yes|no]\n"
     "         [--defprty N] [--if-missing]     define a local queue\n"
     "  delete QMGR [QUEUE] [--force]            delete a queue manager or a queue\n"
@@ -56,10 +57,13 @@ const char kMainHelp[] =
 
 const std::map<std::string, std::string> kHelp = {
     {"create",
-     "usage: vexaqm create QMGR [--default] [--if-missing]\n"
+     "usage: vexaqm create QMGR [--default] [--if-missing] [--maxumsgs N]\n"
      "Creates queue manager QMGR. The first one created, or one created with\n"
      "--default, becomes the default (used when an application connects with a\n"
-     "blank name). Exits 3 if it exists, unless --if-missing is given (then 0).\n"},
+     "blank name). --maxumsgs: the most uncommitted messages (puts and gets under\n"
+     "syncpoint) in one unit of work, 1 to 999999999, default 10000; the call past\n"
+     "it fails with reason 2024. Exits 3 if it exists, unless --if-missing is given\n"
+     "(then 0).\n"},
     {"define",
      "usage: vexaqm define QMGR QUEUE [--maxdepth N] [--maxmsgl N] [--defpsist yes|no] [--defprty N] [--if-missing]\n"
      "Defines a local queue. Defaults: --maxdepth 5000000, --maxmsgl 104857600,\n"
@@ -485,11 +489,13 @@ int Run(int argc, char** argv) {
   }
   namespace admin = vexamq::admin;
   if (cmd == "create") {
-    Args a = Parse(argc, argv, {"--default", "--if-missing"}, {});
+    Args a = Parse(argc, argv, {"--default", "--if-missing"}, {"--maxumsgs"});
     RequireCount(a, 1, 1);
     RequireName(a.positional[0], "queue manager");
+    long long max_uncommitted = admin::kDefaultMaxUncommitted;
+    if (a.Has("--maxumsgs")) max_uncommitted = Number(a.options["--maxumsgs"], "--maxumsgs", 1, 999999999);
     try {
-      admin::CreateQueueManager(a.positional[0], a.Has("--default"));
+      admin::CreateQueueManager(a.positional[0], a.Has("--default"), max_uncommitted);
     } catch (const MqError& e) {
       if (e.reason() != MQRC_OBJECT_ALREADY_EXISTS || !a.Has("--if-missing")) throw;
     }

@@ -353,6 +353,105 @@ TEST_P(BackendContract, DepthLimitCountsEveryPriorityAndUnfinishedGets) {
   EXPECT_EQ(Take(*c, q), "p1");
 }
 
+// A unit of work holds at most the queue manager's maximum of uncommitted
+// messages, puts and gets together; the call past it is refused and the unit
+// of work carries on as it was.
+TEST_P(BackendContract, UnitOfWorkStopsAtTheMostUncommittedMessages) {
+  auto refused = [](auto&& call) {
+    try {
+      call();
+      return false;
+    } catch (const MqError& e) {
+      EXPECT_EQ(e.reason(), MQRC_SYNCPOINT_LIMIT_REACHED);
+      return true;
+    }
+  };
+  GetRequest under;
+  under.syncpoint = true;
+  GetRequest if_persistent;
+  if_persistent.syncpoint_if_persistent = true;
+
+  admin::CreateQueueManager("QM3", false, 3);
+  QueueInfo q3;
+  q3.name = "Q";
+  admin::DefineQueue("QM3", q3);
+  auto c = GetParam().backend().Connect("QM3");
+  auto other = GetParam().backend().Connect("QM3");
+  QueueInfo q = c->OpenQueue("Q");
+  PutText(*c, q, "kept", Md(0, 0, MQPER_PERSISTENT));
+  PutText(*c, q, "u1", Md(0), true);
+  EXPECT_EQ(Take(*c, q, under), "kept");
+  PutText(*c, q, "u2", Md(0), true);
+  EXPECT_TRUE(refused([&] { PutText(*c, q, "u3", Md(0), true); }));
+  EXPECT_TRUE(refused([&] { Take(*c, q, under); }));
+  PutText(*c, q, "outside", Md(0, 0, MQPER_PERSISTENT));  // outside the unit of work: not counted
+  EXPECT_TRUE(refused([&] { Take(*c, q, if_persistent); }));
+  c->Commit();
+  QueueInfo oq = other->OpenQueue("Q");
+  std::string order;
+  for (std::string s; !(s = Take(*other, oq)).empty();) order += s + " ";
+  EXPECT_EQ(order, "outside u1 u2 ");
+  for (const char* text : {"b1", "b2", "b3"}) PutText(*c, q, text, Md(0), true);
+  EXPECT_TRUE(refused([&] { PutText(*c, q, "b4", Md(0), true); }));
+  c->Backout();
+  EXPECT_EQ(Take(*other, oq), "");
+
+  // Without a maximum of its own a queue manager allows 10000.
+  auto d = Conn();
+  QueueInfo q1 = d->OpenQueue("Q1");
+  for (int i = 0; i < 10000; ++i) PutText(*d, q1, "x", Md(0), true);
+  EXPECT_TRUE(refused([&] { PutText(*d, q1, "x", Md(0), true); }));
+  d->Backout();
+  EXPECT_EQ(Depth("Q1"), 0);
+}
+
+// Puts under syncpoint of every size: many small ones wait in memory, large
+// ones past it in a file, in between the two. Commit stores them in order,
+// byte for byte; backout leaves nothing.
+TEST_P(BackendContract, LargeUnitsOfWorkCommitInOrderOrBackOutWhole) {
+  auto c = Conn();
+  auto other = Conn();
+  QueueInfo q1 = c->OpenQueue("Q1");
+  QueueInfo q2 = c->OpenQueue("Q2");
+  auto body = [](int i) {
+    std::size_t size = i % 5 == 0 ? (std::size_t{3} << 20) + i : 200 + i;  // some larger than what memory holds
+    std::string b(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) b[k] = static_cast<char>(k * 31 + i);
+    return b;
+  };
+  constexpr int kCount = 40;
+  for (int i = 0; i < kCount; ++i)
+    PutText(*c, i % 2 ? q2 : q1, body(i), Md(i % 3 == 0 ? 7 : 2, 0, i % 4 ? MQPER_NOT_PERSISTENT : MQPER_PERSISTENT),
+            true);
+  EXPECT_EQ(Depth("Q1"), 0);
+  EXPECT_EQ(Depth("Q2"), 0);
+  c->Commit();
+  QueueInfo oq1 = other->OpenQueue("Q1");
+  QueueInfo oq2 = other->OpenQueue("Q2");
+  GetRequest big;
+  big.buffer_length = 4 << 20;
+  for (const QueueInfo& oq : {oq1, oq2}) {
+    std::vector<int> want;  // priority 7 first, then 2, each in put order
+    for (MQLONG prio : {7, 2})
+      for (int i = 0; i < kCount; ++i)
+        if ((oq.name == "Q2") == (i % 2 == 1) && (i % 3 == 0 ? 7 : 2) == prio) want.push_back(i);
+    for (int i : want) {
+      MQMD md;
+      ASSERT_EQ(Take(*other, oq, big, &md), body(i)) << oq.name << " message " << i;
+      EXPECT_EQ(md.Persistence, i % 4 ? MQPER_NOT_PERSISTENT : MQPER_PERSISTENT) << i;
+    }
+    EXPECT_EQ(Take(*other, oq, big), "") << oq.name;
+  }
+  for (int i = 0; i < 12; ++i) PutText(*c, q1, body(i), Md(0), true);
+  c->Backout();
+  EXPECT_FALSE(c->InUnitOfWork());
+  EXPECT_EQ(Take(*other, oq1, big), "");
+  // The connection goes on with a fresh unit of work.
+  PutText(*c, q1, body(1), Md(0), true);
+  c->Commit();
+  EXPECT_EQ(Take(*other, oq1, big), body(1));
+}
+
 TEST_P(BackendContract, WaitingGetWakesWhenAnotherConnectionPuts) {
   auto waiter = Conn();
   QueueInfo q = waiter->OpenQueue("Q1");

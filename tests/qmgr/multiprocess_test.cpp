@@ -1,11 +1,14 @@
 // Several processes on one queue manager: a waiting get woken by another
 // process, units of work invisible to others until commit, a killed process
-// leaving exactly its committed work, and concurrent putters and getters
-// that neither lose nor duplicate a message.
+// leaving exactly its committed work, a unit of work larger than a process
+// may allocate, and concurrent putters and getters that neither lose nor
+// duplicate a message.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -234,10 +237,11 @@ TEST_F(MultiProcessTest, KilledProcessLeavesExactlyItsCommittedWork) {
       MQHOBJ out = Open(hc, "Q2", MQOO_OUTPUT);  // persistent by default
       MQHOBJ in = Open(hc, "Q2", MQOO_INPUT_SHARED);
       std::string body;
+      // u2 is larger than what a unit of work keeps in memory.
       bool ok = Put(hc, out, "c1") == kOk && Put(hc, out, "c2", MQPMO_SYNCPOINT) == kOk && Commit(hc) == kOk &&
                 Put(hc, out, "c3") == kOk && Put(hc, out, "u1", MQPMO_SYNCPOINT) == kOk &&
                 Get(hc, in, &body, MQGMO_SYNCPOINT) == kOk && body == "c1" &&
-                Put(hc, out, "u2", MQPMO_SYNCPOINT) == kOk;
+                Put(hc, out, std::string(3 << 20, 'u'), MQPMO_SYNCPOINT) == kOk;
       // A put outside the unit of work publishes its gets first.
       if (published) ok = ok && Put(hc, out, "c4") == kOk;
       if (!ok) return false;
@@ -270,7 +274,40 @@ TEST_F(MultiProcessTest, KilledProcessLeavesExactlyItsCommittedWork) {
     }
     for (std::size_t i = 1; i < backouts.size(); ++i) EXPECT_EQ(backouts[i], 0) << got[i];
     Disconnect(hc);
+    // Nothing of the dead unit of work is left behind on disk either.
+    for (const auto& entry : std::filesystem::directory_iterator(home_)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name.rfind("QM1.qmdb", 0) == 0 || name == "default" || name == "errors.log") << name;
+    }
   }
+}
+
+// The puts of a unit of work cost the process little memory, whatever their
+// size: a child allowed 64 MiB more than it has puts and commits twice that.
+// (The address sanitizer's own allocations break the count; skipped there.)
+TEST_F(MultiProcessTest, UnitOfWorkLargerThanTheProcessMayAllocateCommits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "memory limits do not hold under the address sanitizer";
+#endif
+  constexpr int kPuts = 128;
+  Child putter([&] {
+    std::ifstream status("/proc/self/status");
+    long data_kib = -1;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmData:", 0) == 0) data_kib = std::stol(line.substr(7));
+    if (data_kib < 0) return false;
+    const rlim_t limit = static_cast<rlim_t>(data_kib) * 1024 + (64 << 20);
+    const rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_DATA, &rl) != 0) return false;
+    MQHCONN hc = Connect();
+    MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
+    const std::string body(1 << 20, 'b');
+    for (int i = 0; i < kPuts; ++i)
+      if (Put(hc, out, body, MQPMO_SYNCPOINT) != kOk) return false;
+    return Commit(hc) == kOk;
+  });
+  EXPECT_EQ(putter.Wait(), 0);
+  EXPECT_EQ(Depth("Q1"), kPuts);
 }
 
 TEST_F(MultiProcessTest, RacingPuttersStopExactlyAtTheDepthLimit) {

@@ -1,12 +1,19 @@
 // The vexaqm command, run as a separate program: the admin life cycle,
-// browse and get output (JSON and human), name validation and exit statuses.
+// browse and get output (JSON and human), name validation and exit statuses,
+// and draining a queue on a full disk.
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "qm_fixture.h"
 
@@ -144,6 +151,9 @@ TEST_F(VexaqmTest, ExistingObjectsHaveTheirOwnStatusUnlessIfMissing) {
       {{"define", "QM1", "QX", "--defprty", "10"}, 1},
       {{"define", "QM1", "QX", "--bogus"}, 1},
       {{"browse", "QM1", "Q1", "--maxdepth=3"}, 1},
+      {{"create", "QMX", "--maxumsgs", "0"}, 1},
+      {{"create", "QMX", "--maxumsgs", "1000000000"}, 1},
+      {{"create", "QMX", "--maxumsgs"}, 1},
   };
   for (const auto& c : cases) {
     Outcome o = Run(c.args);
@@ -155,6 +165,127 @@ TEST_F(VexaqmTest, ExistingObjectsHaveTheirOwnStatusUnlessIfMissing) {
     }
   }
   EXPECT_EQ(Run({"depth", "QM1", "QX"}).status, 2) << "a refused define must not create the queue";
+  EXPECT_EQ(Run({"list"}).out, "QM1 *\n") << "a refused create must not create the queue manager";
+}
+
+TEST_F(VexaqmTest, CreateSetsTheMostUncommittedMessages) {
+  ASSERT_EQ(Run({"create", "QM2", "--maxumsgs", "2"}).status, 0);
+  ASSERT_EQ(Run({"define", "QM2", "Q"}).status, 0);
+  MQHCONN hc = Connect("QM2");
+  MQHOBJ out = Open(hc, "Q", MQOO_OUTPUT);
+  EXPECT_EQ(Put(hc, out, "1", MQPMO_SYNCPOINT), kOk);
+  EXPECT_EQ(Put(hc, out, "2", MQPMO_SYNCPOINT), kOk);
+  EXPECT_EQ(Put(hc, out, "3", MQPMO_SYNCPOINT), Failed(MQRC_SYNCPOINT_LIMIT_REACHED));
+  EXPECT_EQ(Commit(hc), kOk);
+  EXPECT_EQ(Run({"depth", "QM2", "Q"}).out, "2\n");
+  Disconnect(hc);
+}
+
+// A small file system of its own, filled to the last byte: reading and
+// removing messages must still work. Mounting needs root; elsewhere the tests
+// are skipped with the reason.
+class FullDiskTest : public VexaqmTest {
+ protected:
+  static constexpr std::size_t kMessageBytes = 100 * 1000;
+
+  void SetUp() override {
+    VexaqmTest::SetUp();
+    small_ = home_ + "/small";
+    std::filesystem::create_directory(small_);
+    if (mount("tmpfs", small_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") != 0)
+      GTEST_SKIP() << "no small file system to fill: mounting a 4 MiB tmpfs failed (" << std::strerror(errno)
+                   << "); it needs root";
+    mounted_ = true;
+    setenv("VEXAMQ_HOME", small_.c_str(), 1);
+    admin::CreateQueueManager("QM1", true);
+    QueueInfo q;
+    q.name = "Q";
+    admin::DefineQueue("QM1", q);
+  }
+
+  void TearDown() override {
+    if (mounted_) umount2(small_.c_str(), MNT_DETACH);
+    VexaqmTest::TearDown();
+  }
+
+  // Puts messages until one fails for lack of space; returns how many went.
+  int FillWithMessages() {
+    MQHCONN hc = Connect();
+    MQHOBJ out = Open(hc, "Q", MQOO_OUTPUT);
+    const std::string body(kMessageBytes, 'm');
+    int stored = 0;
+    Result r;
+    while ((r = Put(hc, out, body)) == kOk && stored < 1000) ++stored;
+    EXPECT_EQ(r, Failed(MQRC_Q_SPACE_NOT_AVAILABLE));
+    Disconnect(hc);
+    return stored;
+  }
+
+  // Fills what room is left with a file of someone else's.
+  void FillWithFile() {
+    std::FILE* f = std::fopen((small_ + "/other").c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    const std::string block(4096, 'f');
+    for (int i = 0; i < 2000 && std::fwrite(block.data(), 1, block.size(), f) == block.size(); ++i) {
+    }
+    std::fclose(f);
+    struct statvfs st;
+    ASSERT_EQ(statvfs(small_.c_str(), &st), 0);
+    ASSERT_LT(st.f_bavail * st.f_frsize, 4096u) << "the disk is not full";
+  }
+
+  std::string small_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullDiskTest, QueueDrainsAfterAPutFailedForSpace) {
+  int stored = FillWithMessages();
+  ASSERT_GT(stored, 0);
+  Outcome got = Run({"get", "QM1", "Q"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_TRUE(got.out.ends_with("\n" + std::to_string(stored) + " messages\n"));
+
+  stored = FillWithMessages();
+  Outcome cleared = Run({"clear", "QM1", "Q"});
+  EXPECT_EQ(cleared.status, 0) << cleared.err;
+  EXPECT_EQ(cleared.out, std::to_string(stored) + "\n");
+
+  FillWithMessages();
+  Outcome deleted = Run({"delete", "QM1", "Q"});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_EQ(Run({"depth", "QM1", "Q"}).status, 2);
+}
+
+TEST_F(FullDiskTest, QueueDrainsWhenSomethingElseFilledTheDisk) {
+  MQHCONN hc = Connect();
+  MQHOBJ out = Open(hc, "Q", MQOO_OUTPUT);
+  const std::string body(kMessageBytes, 'm');
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(Put(hc, out, body), kOk);
+  Disconnect(hc);
+  // The last connection to close checkpoints and drops the log.
+  ASSERT_EQ(Run({"depth", "QM1", "Q"}).out, "6\n");
+  FillWithFile();
+
+  // Gets under syncpoint, each committed after a pause long enough for the
+  // held transaction to be published.
+  hc = Connect();
+  MQHOBJ in = Open(hc, "Q", MQOO_INPUT_SHARED);
+  for (int i = 0; i < 3; ++i) {
+    MQMD md = {MQMD_DEFAULT};
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Options = MQGMO_SYNCPOINT;
+    std::string buffer(kMessageBytes, '\0');
+    MQLONG length = 0, cc, rc;
+    MQGET(hc, in, &md, &gmo, static_cast<MQLONG>(buffer.size()), buffer.data(), &length, &cc, &rc);
+    EXPECT_EQ(Result(cc, rc), kOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(Commit(hc), kOk);
+  }
+  Disconnect(hc);
+  Outcome got = Run({"get", "QM1", "Q"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_TRUE(got.out.ends_with("\n3 messages\n"));
 }
 
 TEST_F(VexaqmTest, NamesAreValidatedAndNeverLeaveTheHome) {
