@@ -231,6 +231,47 @@ TEST_F(GetCompare, BodiesThatDifferAreShownAndFail) {
       << got.output;
 }
 
+TEST_F(GetCompare, TheGetConvertsToTheCharacterSetTheScriptNames) {
+  // "café" put in ISO 8859-1 (819); the expectation names UTF-8 (1208), so
+  // the get asks for 1208 and the queue manager's conversion decides.
+  struct Case {
+    const char* name;
+    std::string put;       // MQMD records of the put
+    std::string get;       // MQMD records of the expectation
+    std::string expected;  // the expectation's body, as a data record
+    int status;
+    std::string lines;  // from the get to the close
+  };
+  const Case cases[] = {
+      {"text converted to the named character set", "FORMAT MQSTR\nCODEDCHARSETID 819\n",
+       "FORMAT MQSTR\nCODEDCHARSETID 1208\n", "caf++C3A9++", 0,
+       "\nMQGET  reason code: 0\n\n\nComparing expected with got MQMD fields...\n"
+       "\nMQMD Header contents are the same\nCodedCharSetId File  : 1208\nCodedCharSetId Queue : 1208\n"
+       "\nMQMD Header contents are the same\nFormat File  : MQSTR   \nFormat Queue : MQSTR   \n"
+       "\nComparing message body content...\n\nExpected Message = caf..\n\nGot Message      = caf..\n"
+       "Message contents are identical\n\n" +
+           kClosed},
+      {"converted text longer than the expectation is taken unconverted and not compared",
+       "FORMAT MQSTR\nCODEDCHARSETID 819\n", "FORMAT MQSTR\nCODEDCHARSETID 1208\n", "caf++E9++", 4,
+       "\nMQGET  reason code: 2120\nMQGET caused a warning, reason: 2120\n" + kClosed},
+      {"a message without a format is got as put, with a format error", "CODEDCHARSETID 819\n", "CODEDCHARSETID 1208\n",
+       "caf++E9++", 1,
+       "\nMQGET  reason code: 2110\nMQGET caused a warning, reason: 2110\nFormat Error - 2110, Continuing..."
+       "\n\nComparing expected with got MQMD fields...\n"
+       "\nMQMD Header contents are different\nCodedCharSetId File  : 1208\nCodedCharSetId Queue : 819\n"
+       "\nComparing message body content...\n\nExpected Message = caf.\n\nGot Message      = caf.\n"
+       "Message contents are identical\n\n" +
+           kClosed},
+  };
+  for (const Case& c : cases) {
+    Put("DELIMITER ++\n", c.put, "caf++E9++");
+    const ProcessResult got = Get("DEBUGLEVEL 1\nDELIMITER ++\n", c.get, c.expected);
+    EXPECT_EQ(got.status, c.status) << c.name << got.output;
+    EXPECT_NE(got.output.find("Message data:\t" + c.lines), std::string::npos) << c.name << got.output;
+  }
+  EXPECT_TRUE(TakeMessages().empty());
+}
+
 TEST_F(GetCompare, ATruncationTheRepeatedGetResolvesIsNoFailure) {
   // A script without data composes an empty message: its get truncates any
   // message with a body, and the repeated get takes it whole.
