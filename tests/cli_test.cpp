@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/run_context.h"
 #include "process_util.h"
 #include "run/help_text.h"
-#include "run/run_state.h"
 #include "run_fixture.h"
 
 namespace vexa {

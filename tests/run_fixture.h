@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/output.h"
+#include "base/run_context.h"
 #include "queue_environment.h"
 #include "run/entry.h"
-#include "run/output.h"
 #include "run/reader.h"
-#include "run/run_state.h"
 
 namespace vexa::testing {
 
@@ -52,7 +52,7 @@ RunResult Observe(Step&& step) {
 // Starts a fresh run: every record reset, as at program start.
 inline void FreshRun(int runMode = kPutMode) {
   run.input = nullptr;
-  ResetAllRecords(runMode);
+  ResetRunState(runMode);
 }
 
 // Runs `step` with `script` as the run's input, read as from a file.

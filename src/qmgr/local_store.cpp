@@ -484,8 +484,8 @@ class HeldFlusher {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<LocalConnection*> conns_;
-  pid_t list_pid_ = 0;    // the process whose connections conns_ holds
-  pid_t thread_pid_ = 0;  // the process whose flusher thread runs
+  pid_t list_pid_ = 0;                // the process whose connections conns_ holds
+  std::atomic<pid_t> thread_pid_{0};  // the process whose flusher thread runs
 };
 
 class LocalConnection final : public Connection {
@@ -1286,7 +1286,9 @@ void HeldFlusher::Add(LocalConnection* c) {
 }
 
 void HeldFlusher::Wake() {
-  {
+  // The flusher thread itself wakes it too (publishing may take gets again),
+  // holding mu_: once the thread runs, waking takes no lock.
+  if (thread_pid_.load() != getpid()) {
     std::lock_guard lock(mu_);
     StartIfNeeded();
   }

@@ -10,13 +10,11 @@
 #include <iterator>
 #include <string>
 
-#include "compose/arena.h"
-#include "headers/mqmd_keywords.h"
+#include "base/end_run.h"
+#include "base/fields_given.h"
+#include "base/output.h"
+#include "base/run_context.h"
 #include "queue/session.h"
-#include "run/entry.h"
-#include "run/output.h"
-#include "run/run_state.h"
-#include "run/settings.h"
 
 namespace vexa {
 
@@ -98,6 +96,12 @@ bool FormatPassedOver(const std::uint8_t* expected, const std::uint8_t* got) {
   const bool xml = std::memcmp(expected, "xml     ", MQ_FORMAT_LENGTH) == 0 ||
                    std::memcmp(expected, "XML     ", MQ_FORMAT_LENGTH) == 0;
   return xml && std::memcmp(got, MQFMT_NONE, MQ_FORMAT_LENGTH) == 0;
+}
+
+std::int32_t LoadNumber(const std::uint8_t* at) {
+  std::int32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
 }
 
 // True when the last get handed over the whole message: completed, or only
@@ -208,7 +212,7 @@ void CompareDescriptors() {
       ShowFieldDifferent();
     }
     if (field.kind == FieldKind::Number) {
-      ShowFieldNumber(field.label, LoadLong(e), LoadLong(g));
+      ShowFieldNumber(field.label, LoadNumber(e), LoadNumber(g));
       continue;
     }
     ShowFieldText(field.label, e, g, field.width);

@@ -1,45 +1,20 @@
-// Start-up, command line, help, buffers and the verdict that ends every run.
+// Start-up, the command line, help, the run's buffers and the end of input.
 #include "run/entry.h"
-
-#include <vexamq/mqi.h>
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
 #include <string_view>
 
-#include "compose/arena.h"
-#include "compose/data_section.h"
-#include "compose/decoder.h"
-#include "headers/mqmd_keywords.h"
+#include "base/output.h"
+#include "base/run_context.h"
 #include "queue/session.h"
 #include "run/help_text.h"
-#include "run/output.h"
-#include "run/reader.h"
-#include "run/run_state.h"
-#include "run/section_flags.h"
-#include "run/settings.h"
 
 namespace vexa {
 
 namespace {
-
-void ExitProcess(int status) {
-  FlushOutput();
-  std::exit(status);
-}
-
-ProcessEnd processEnd = ExitProcess;
-
-// Ends the run as a failure after printing `message` (at levels 0 and 1).
-[[noreturn]] void Refuse(const char* message, const char* argument, int runMode) {
-  Print(Level::Below2, message, argument);
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
-}
 
 bool IsHelpRequest(const char* argument) {
   const std::string_view a(argument);
@@ -50,17 +25,13 @@ bool IsHelpRequest(const char* argument) {
 void TakeName(char (&field)[kNameLength], const char* name, const char* what, int runMode) {
   const std::size_t length = std::strlen(name);
   if (length > static_cast<std::size_t>(kNameLength)) {
-    Print(Level::Below2, "\nThe %s name, %s, is longer than %d characters\n", what, name, kNameLength);
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    FailRun(runMode, Level::Below2, "\nThe %s name, %s, is longer than %d characters\n", what, name, kNameLength);
   }
   std::memset(field, 0, sizeof field);
   std::memcpy(field, name, length);
 }
 
 }  // namespace
-
-void SetProcessEnd(ProcessEnd hook) { processEnd = hook != nullptr ? hook : ExitProcess; }
 
 void PrintTimeStamp() {
   const std::time_t now = std::time(nullptr);
@@ -92,7 +63,7 @@ void StartRun(int argc, char** argv, int runMode) {
     EndRun(99, runMode);
   }
   Print(Level::Always, "\n\nprogram started\n");
-  ResetAllRecords(runMode);
+  ResetRunState(runMode);
 }
 
 void TakeArguments(int argc, char** argv, int runMode) {
@@ -115,7 +86,7 @@ void TakeArguments(int argc, char** argv, int runMode) {
     const bool digitsOnly = p != text && *p == '\0';
     if (digitsOnly && value > INT_MAX) Print(Level::Below2, "\nThe duplicate count can be at most %d", INT_MAX);
     if (!digitsOnly || value < 1 || value > INT_MAX) {
-      Refuse("\nThe duplicate count, %s, must be a whole number of at least 1\n", text, runMode);
+      FailRun(runMode, Level::Below2, "\nThe duplicate count, %s, must be a whole number of at least 1\n", text);
     }
     run.duplicateCount = static_cast<std::int32_t>(value);
     Print(Level::Below2, "%d", run.duplicateCount);
@@ -130,9 +101,7 @@ void OpenScript(int argc, char** argv, int runMode) {
   const char* name = argv[3];
   run.input = std::fopen(name, "rb");
   if (run.input == nullptr) {
-    Print(Level::Always, "\nThe file, %s, could not be opened\n\n", name);
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    RefuseFile(name, "could not be opened", runMode);
   }
   Print(Level::Always, "%s\n", name);
 }
@@ -143,42 +112,9 @@ void FinishRun(int runMode) {
     if (runMode == kGetMode && run.debugLevel == 1) ShowComparisonResult();
   }
   if (run.testOpen) {
-    Print(Level::Below2, "Number of TESTSTARTs and TESTENDs do not match\n");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    FailRun(runMode, Level::Below2, "Number of TESTSTARTs and TESTENDs do not match\n");
   }
   EndRun(run.exitCode, runMode);
-}
-
-int ExitStatus(std::int32_t code) {
-  if (code <= 0 || code == 99) return 0;
-  switch (code) {
-    case 1:
-      return kStatusFailure;
-    case MQRC_NO_MSG_AVAILABLE:
-      return kStatusNoMessage;
-    case MQRC_TRUNCATED_MSG_FAILED:
-      return kStatusTruncated;
-    default:
-      return kStatusGetWarning;
-  }
-}
-
-void EndRun(std::int32_t code, int runMode) {
-  const char* name = runMode == kPutMode ? "VEXAPUT" : "LUMOCOMP";
-  const int status = ExitStatus(code);
-  if (code == 99) {
-    Print(Level::Always, "\n\n\n");
-  } else if (code > 0) {
-    // The status alone cannot carry a reason code: say which one it stands for.
-    if (code != status) Print(Level::Always, "\nReason code %d: exit status %d\n", code, status);
-    Print(Level::Always, "\n\n%s FAILURE\n\n\n\n\n", name);
-  } else {
-    Print(Level::Always, "\n\n%s SUCCESS\n\n\n\n\n", name);
-  }
-  processEnd(status);
-  // A hook that returns breaks the contract: never carry on past a verdict.
-  std::abort();
 }
 
 void ShowHelp() {
@@ -201,36 +137,6 @@ void ShowComparisonResult() {
     default:
       break;
   }
-}
-
-std::int32_t AllocateBuffer(std::int64_t size, std::unique_ptr<std::uint8_t[]>& place, int runMode) {
-  std::uint8_t* bytes = nullptr;
-  if (size >= 0 && static_cast<std::uint64_t>(size) <= SIZE_MAX) {
-    // One byte at least, so a zero-length buffer still has an address.
-    bytes = new (std::nothrow) std::uint8_t[size > 0 ? static_cast<std::size_t>(size) : 1];
-  }
-  if (bytes == nullptr) {
-    Print(Level::Below2, "Insufficient memory available");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
-  }
-  place.reset(bytes);
-  return static_cast<std::int32_t>(size);
-}
-
-void ResetAllRecords(int runMode) {
-  std::FILE* input = run.input;
-  run = RunState{};
-  run.runMode = runMode;
-  run.input = input;
-  settings = RunSettings{};
-  composition = Composition{};
-  decode = DecodeState{};
-  mqmdGiven = MQMDFieldsGiven{};
-  dataSection = DataSectionState{};
-  session = QueueSession{};
-  AllocateBuffer(settings.bufferCapacity, composition.messageBuffer, runMode);
-  ResetRunState(runMode);  // the section flags, names, queue structures and delimiters
 }
 
 }  // namespace vexa
