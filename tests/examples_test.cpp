@@ -20,17 +20,20 @@ namespace {
 
 using testing::TakeMessages;
 
-// The example scripts: the files of examples/ that describe a test (others
-// there are data that a script includes, or programs).
+// The example put scripts: the files of examples/ that describe a test
+// (others there are data that a script includes, or programs). An
+// expectation (*_expect.txt) is for vexaget, and its own test runs it after
+// its pair.
 std::vector<std::string> ExampleScripts() {
   std::vector<std::string> scripts;
   for (const auto& entry : std::filesystem::directory_iterator(std::string(VEXA_SOURCE_DIR) + "/examples")) {
-    if (entry.path().extension() != ".txt") continue;
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".txt") || name.ends_with("_expect.txt")) continue;
     std::ifstream file(entry.path());
     std::string line;
     bool test = false;
     while (!test && std::getline(file, line)) test = line.starts_with("TESTSTART");
-    if (test) scripts.push_back(entry.path().filename().string());
+    if (test) scripts.push_back(name);
   }
   std::sort(scripts.begin(), scripts.end());
   return scripts;
