@@ -144,10 +144,10 @@ TEST_F(HeaderChain, APasswordTravelsInTheMessageButNeverInTheEcho) {
   const testing::ProcessResult result = RunScript(
       "password.txt", "OPTIONS\nDEBUGLEVEL 1\nTESTSTART\nMQMD\nMQSAPH\nUSERID tester\nPASSWORD Pa55word\nTESTEND\n");
   EXPECT_EQ(result.status, 0) << result.output;
-  EXPECT_NE(result.output.find("MQSAPH Password: ********\n"), std::string::npos) << result.output;
-  // The record echo shows the record as read; the field's echo never the value.
-  const std::size_t echo = result.output.find("MQSAPH Password:");
-  EXPECT_EQ(result.output.find("Pa55word", echo), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("\nRecord read:\tPASSWORD ********\nMQSAPH Password: ********\n"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("Pa55word"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("\nRecord read:\tUSERID tester\n"), std::string::npos) << "other records show";
   const auto messages = TakeMessages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].body.substr(offsetof(MQSAPH, Password), 8), "Pa55word");

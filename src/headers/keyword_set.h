@@ -106,6 +106,10 @@ const KeywordEntry* ApplyKeywordRecord(std::span<const KeywordEntry> table, Stru
 // keywords yet.
 std::span<const KeywordEntry> KeywordTableOf(StructureKind kind);
 
+// The masked entry of the keyword set of `kind` that would take the record,
+// or null: a record whose value is a secret, not to be shown as read.
+const KeywordEntry* MaskedKeywordOf(StructureKind kind, std::string_view record);
+
 // Offers the record to the keyword set of `kind`, applied to the current
 // structure of that kind; answers the entry that took it, or null. The caller
 // applies the entry's grammar.

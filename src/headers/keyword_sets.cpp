@@ -3,6 +3,7 @@
 #include <iterator>
 #include <span>
 
+#include "base/record.h"
 #include "headers/keyword_set.h"
 #include "headers/mqcih_keywords.h"
 #include "headers/mqdlh_keywords.h"
@@ -50,6 +51,13 @@ std::span<const KeywordEntry> KeywordTableOf(StructureKind kind) {
     if (set.kind == kind) return set.table;
   }
   return {};
+}
+
+const KeywordEntry* MaskedKeywordOf(StructureKind kind, std::string_view record) {
+  for (const KeywordEntry& entry : KeywordTableOf(kind)) {
+    if (BeginsWith(record, entry.keyword)) return entry.masked ? &entry : nullptr;
+  }
+  return nullptr;
 }
 
 const KeywordEntry* ProcessKeywordSet(StructureKind kind, std::string_view record, int runMode) {

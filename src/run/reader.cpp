@@ -13,6 +13,7 @@
 #include "base/run_context.h"
 #include "compose/arena.h"
 #include "compose/data_section.h"
+#include "headers/keyword_set.h"
 #include "headers/mqmd_keywords.h"
 #include "run/entry.h"
 #include "run/options.h"
@@ -73,8 +74,26 @@ bool TakeFieldKeyword(StructureKind kind, std::string_view record, int runMode) 
 
 [[noreturn]] void InputError(Level level, const char* message, int runMode) { FailRun(runMode, level, "%s", message); }
 
+// The masked keyword that takes the record in the structure that is open, or
+// null: outside data sections only, where field keywords are read.
+const KeywordEntry* MaskedRecord(std::string_view record) {
+  if (flags.inDataSection) return nullptr;
+  for (std::size_t i = 0; i < kStructureKinds; ++i) {
+    const auto kind = static_cast<StructureKind>(i);
+    if (!flags.In(kind)) continue;
+    if (const KeywordEntry* entry = MaskedKeywordOf(kind, record)) return entry;
+  }
+  return nullptr;
+}
+
 void EchoRecord(std::string_view record) {
   if (!ShouldPrint(Level::Only1)) return;
+  // A secret's record shows its keyword, never its value.
+  if (const KeywordEntry* masked = MaskedRecord(record)) {
+    Print(Level::Only1, "\nRecord read:\t%.*s ********%s", static_cast<int>(masked->keyword.size()),
+          masked->keyword.data(), record.ends_with('\n') ? "\n" : "");
+    return;
+  }
   // Shown as text: up to its first zero byte and at most 600 characters.
   std::size_t length = record.size() < 600 ? record.size() : 600;
   const void* zero = std::memchr(record.data(), '\0', length);
