@@ -158,5 +158,27 @@ TEST_F(WholeMessage, RefusedPcfScriptsPutNothing) {
   }
 }
 
+TEST_F(WholeMessage, TheExamplesPutTheirMessages) {
+  struct Example {
+    const char* file;
+    std::size_t size;   // of the body
+    std::string start;  // of the body
+  };
+  const Example examples[] = {
+      {"rfh2.txt", 134, Image().MQRFH2(108, "MQSTR").L(32).bytes()},
+      {"pcf_command.txt", 108, Image().MQCFH(13, 3).MQCFST(2016, "SYSTEM.*").bytes()},
+  };
+  for (const Example& e : examples) {
+    const testing::ProcessResult result = testing::RunProgramWithin(
+        kRunLimit, testing::BinaryPath("vexaput"),
+        {testing::kTestQueue, testing::kTestQueueManager, std::string(VEXA_SOURCE_DIR) + "/examples/" + e.file});
+    EXPECT_EQ(result.status, 0) << e.file << ":\n" << result.output;
+    const auto messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u) << e.file;
+    EXPECT_EQ(messages[0].body.size(), e.size) << e.file;
+    EXPECT_EQ(Hex(messages[0].body.substr(0, e.start.size())), Hex(e.start)) << e.file;
+  }
+}
+
 }  // namespace
 }  // namespace vexa
