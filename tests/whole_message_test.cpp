@@ -60,7 +60,9 @@ class WholeMessage : public ::testing::Test {
 
   // Runs vexaput on the script, put to the test queue; answers the run.
   static testing::ProcessResult Put(const std::string& script) {
-    const std::string path = ::testing::TempDir() + "whole_message.txt";
+    // One file per test: tests run side by side in their own processes.
+    const std::string path = ::testing::TempDir() + "whole_message_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
     std::ofstream(path, std::ios::binary) << script;
     return testing::RunProgramWithin(kRunLimit, testing::BinaryPath("vexaput"),
                                      {testing::kTestQueue, testing::kTestQueueManager, path});
