@@ -19,6 +19,9 @@ namespace vexa::testing {
 // The verdicts as a put run prints them.
 inline constexpr const char* kSuccess = "\n\nVEXAPUT SUCCESS\n\n\n\n\n";
 inline constexpr const char* kFailure = "\n\nVEXAPUT FAILURE\n\n\n\n\n";
+// The verdicts as a get-and-compare run prints them.
+inline constexpr const char* kCompareSuccess = "\n\nLUMOCOMP SUCCESS\n\n\n\n\n";
+inline constexpr const char* kCompareFailure = "\n\nLUMOCOMP FAILURE\n\n\n\n\n";
 
 struct RunResult {
   bool ended = false;  // EndRun was called

@@ -2,6 +2,8 @@
 // the run when no memory is left.
 #include "base/end_run.h"
 
+#include <vexamq/mqi.h>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <new>
@@ -24,14 +26,29 @@ ProcessEnd processEnd = ExitProcess;
 
 void SetProcessEnd(ProcessEnd hook) { processEnd = hook != nullptr ? hook : ExitProcess; }
 
+int ExitStatus(std::int32_t code) {
+  if (code <= 0 || code == 99) return 0;
+  switch (code) {
+    case 1:
+      return kStatusFailure;
+    case MQRC_NO_MSG_AVAILABLE:
+      return kStatusNoMessage;
+    case MQRC_TRUNCATED_MSG_FAILED:
+      return kStatusTruncated;
+    default:
+      return kStatusGetWarning;
+  }
+}
+
 void EndRun(std::int32_t code, int runMode) {
   const char* name = runMode == kPutMode ? "VEXAPUT" : "LUMOCOMP";
-  int status = 0;
+  const int status = ExitStatus(code);
   if (code == 99) {
     Print(Level::Always, "\n\n\n");
   } else if (code > 0) {
+    // The status alone cannot carry a reason code: say which one it stands for.
+    if (code != status) Print(Level::Always, "\nReason code %d: exit status %d\n", code, status);
     Print(Level::Always, "\n\n%s FAILURE\n\n\n\n\n", name);
-    status = code;
   } else {
     Print(Level::Always, "\n\n%s SUCCESS\n\n\n\n\n", name);
   }

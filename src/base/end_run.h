@@ -13,8 +13,19 @@
 
 namespace vexa {
 
-// Prints the verdict for `code` and ends the process: status 0 for help (99)
-// and for codes of 0 or less, `code` otherwise. Never returns.
+// Exit statuses. A process status is one byte, so the reason codes that a
+// get-and-compare run can end with are given fixed values.
+inline constexpr int kStatusFailure = 1;     // a failure or a difference
+inline constexpr int kStatusNoMessage = 2;   // reason 2033: the queue was empty
+inline constexpr int kStatusTruncated = 3;   // reason 2080: the message stayed longer than the buffer
+inline constexpr int kStatusGetWarning = 4;  // any other reason code: another MQGET warning
+
+// The exit status of a run that ends with `code`: 0 for help (99) and for
+// codes of 0 or less, 1 for 1, and the fixed values above for reason codes.
+int ExitStatus(std::int32_t code);
+
+// Prints the verdict for `code` and ends the process with ExitStatus(code).
+// A reason code is printed with the status it maps to. Never returns.
 [[noreturn]] void EndRun(std::int32_t code, int runMode);
 
 // The last step of EndRun: flush the output, then end the process with

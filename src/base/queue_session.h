@@ -25,6 +25,11 @@ struct QueueSession {
   MQLONG reason = MQRC_NONE;                      // reason code of the last call
   std::unique_ptr<std::uint8_t[]> messageCopy;    // what MQPUT sends: in put mode the composed buffer itself
   std::unique_ptr<std::uint8_t[]> receiveBuffer;  // what MQGET fills (get mode)
+  // Get mode only:
+  std::int32_t receiveLength = 0;   // bytes the receive buffer holds
+  std::int32_t expectedLength = 0;  // the composed message's length
+  MQLONG gotLength = 0;             // data length of the last get: the message's full length
+  bool retry = false;               // a truncated get asks to be repeated with a larger buffer
 };
 
 }  // namespace vexa

@@ -9,6 +9,7 @@
 #include "base/end_run.h"
 #include "base/output.h"
 #include "base/run_context.h"
+#include "queue/get_session.h"
 
 namespace vexa {
 
@@ -24,9 +25,8 @@ bool Failed() { return session.compCode != MQCC_OK; }
 
 }  // namespace
 
-void RunSession(int runMode) {
-  int result = 0;
-  if (runMode == kPutMode) result = RunPutSession(runMode);
+void RunSession() {
+  const int result = run.runMode == kPutMode ? RunPutSession() : RunGetSession();
   if (result == 1) {
     MQBACK(session.hconn, &session.compCode, &session.reason);
     Print(Level::Below2, "\nMQBACK return code: %d\n", session.reason);
@@ -35,12 +35,12 @@ void RunSession(int runMode) {
   Print(Level::Below2, "\nMQDISC reason code: %d\n", session.reason);
 }
 
-int RunPutSession(int runMode) {
-  if (ConnectQueueManager() == 1) EndRun(run.exitCode, runMode);
-  if (OpenQueue() == 1) EndRun(run.exitCode, runMode);
+int RunPutSession() {
+  if (ConnectQueueManager() == 1) EndRun(run.exitCode, run.runMode);
+  if (OpenQueue() == 1) EndRun(run.exitCode, run.runMode);
   SettleMessageLength();
   AllocateMessageCopy();
-  CopyMessage(runMode);
+  CopyMessage();
   PutMessages();
   CloseQueue();
   EndUnitOfWork();
@@ -100,19 +100,22 @@ void AllocateMessageCopy() {
   const std::size_t size = static_cast<std::size_t>(composition.messageLength > 0 ? composition.messageLength : 1);
   session.messageCopy.reset(new (std::nothrow) std::uint8_t[size]);
   session.receiveBuffer.reset(new (std::nothrow) std::uint8_t[size]);
+  session.receiveLength = session.receiveBuffer != nullptr ? composition.messageLength : 0;
 }
 
-void CopyMessage(int runMode) {
+void CopyMessage() {
+  const int runMode = run.runMode;
   const std::size_t length = static_cast<std::size_t>(composition.messageLength);
   if (runMode == kPutMode) {
     session.messageCopy = std::move(composition.messageBuffer);
-  } else if (session.messageCopy != nullptr && session.receiveBuffer != nullptr) {
-    std::memcpy(session.messageCopy.get(), composition.messageBuffer.get(), length);
   }
-  if (session.messageCopy == nullptr) {
+  // Get mode needs both of its buffers: without the receive buffer there is
+  // nothing to get into, and the comparison would read a copy never made.
+  if (session.messageCopy == nullptr || (runMode != kPutMode && session.receiveBuffer == nullptr)) {
     FailRun(runMode, Level::Below2, "Storage allocation for the message buffer failed:\t");
   }
   if (runMode != kPutMode) {
+    std::memcpy(session.messageCopy.get(), composition.messageBuffer.get(), length);
     Print(Level::Below2, "Message data:\t");
     return;
   }

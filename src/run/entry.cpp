@@ -50,7 +50,12 @@ void PrintTimeStamp() {
   Print(Level::Always, "%.2s", date + 6);
 }
 
-int SelectRunMode(char**, int) { return kPutMode; }
+int SelectRunMode(char** argv, int) {
+  if (argv == nullptr || argv[0] == nullptr) return kPutMode;
+  const char* slash = std::strrchr(argv[0], '/');
+  const std::string_view name = slash != nullptr ? slash + 1 : argv[0];
+  return name == "vexaget" ? kGetMode : kPutMode;
+}
 
 void StartRun(int argc, char** argv, int runMode) {
   if (argc == 2 && IsHelpRequest(argv[1])) {
@@ -103,7 +108,7 @@ void OpenScript(int argc, char** argv, int runMode) {
 
 void FinishRun(int runMode) {
   if (run.testCompleted == 1) {
-    RunSession(runMode);
+    RunSession();
     if (runMode == kGetMode && run.debugLevel == 1) ShowComparisonResult();
   }
   if (run.testOpen) {
@@ -118,14 +123,15 @@ void ShowHelp() {
 }
 
 void ShowComparisonResult() {
-  switch (run.exitCode) {
+  // By status, so an empty queue (reason 2033) shows the no-message line.
+  switch (ExitStatus(run.exitCode)) {
     case 0:
       Print(Level::Always, "\n      TEST PASSED     \nThe got message was identical to the dat file used\n");
       break;
-    case 1:
+    case kStatusFailure:
       Print(Level::Always, "\n !!!!!TEST FAILED!!!!!\nThe got message was different to the dat file used\n");
       break;
-    case 2:
+    case kStatusNoMessage:
       Print(Level::Always, "\n !!!!!TEST FAILED!!!!!\nThere is no message to get\n");
       break;
     default:

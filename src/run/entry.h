@@ -7,6 +7,8 @@
 namespace vexa {
 
 void PrintTimeStamp();
+// The same program is built twice: started as "vexaget" (any folder) it runs
+// in get-and-compare mode, under any other name in put mode.
 int SelectRunMode(char** argv, int runMode);
 // Help check, banner, buffers, ResetRunState. argc counts the program name.
 void StartRun(int argc, char** argv, int runMode);
