@@ -13,6 +13,8 @@
 #include "headers/mqrmh_keywords.h"
 #include "headers/mqsaph_keywords.h"
 #include "headers/mqwih_keywords.h"
+#include "headers/pcf_keywords.h"
+#include "headers/rfh_keywords.h"
 
 namespace vexa {
 
@@ -25,10 +27,14 @@ struct KeywordSet {
 
 // One row per kind that has field keywords; a kind without a row has none yet.
 constexpr KeywordSet kKeywordSets[] = {
-    {StructureKind::MQMD, kMQMDKeywords},   {StructureKind::MQMDE, kMQMDEKeywords},
-    {StructureKind::MQDLH, kMQDLHKeywords}, {StructureKind::MQIIH, kMQIIHKeywords},
-    {StructureKind::MQCIH, kMQCIHKeywords}, {StructureKind::MQRMH, kMQRMHKeywords},
-    {StructureKind::MQWIH, kMQWIHKeywords}, {StructureKind::MQSAPH, kMQSAPHKeywords},
+    {StructureKind::MQMD, kMQMDKeywords},     {StructureKind::MQMDE, kMQMDEKeywords},
+    {StructureKind::MQDLH, kMQDLHKeywords},   {StructureKind::MQIIH, kMQIIHKeywords},
+    {StructureKind::MQCIH, kMQCIHKeywords},   {StructureKind::MQRMH, kMQRMHKeywords},
+    {StructureKind::MQWIH, kMQWIHKeywords},   {StructureKind::MQSAPH, kMQSAPHKeywords},
+    {StructureKind::MQRFH, kMQRFHKeywords},   {StructureKind::MQRFH2, kMQRFH2Keywords},
+    {StructureKind::MQCFH, kMQCFHKeywords},   {StructureKind::MQCFIN, kMQCFINKeywords},
+    {StructureKind::MQCFST, kMQCFSTKeywords}, {StructureKind::MQCFIL, kMQCFILKeywords},
+    {StructureKind::MQCFSL, kMQCFSLKeywords},
 };
 
 // A kind has one set, and every set passes the table checks against the size
