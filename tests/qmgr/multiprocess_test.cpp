@@ -3,6 +3,7 @@
 // leaving exactly its committed work, a unit of work larger than a process
 // may allocate, and concurrent putters and getters that neither lose nor
 // duplicate a message.
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -64,9 +65,12 @@ class Signal {
     close(fds_[1]);
   }
   void Send() { EXPECT_EQ(write(fds_[1], "x", 1), 1); }
+  // Waits for a byte, at most 30 seconds (a process that failed before it
+  // sent one must not hang the test).
   bool Receive() {
+    pollfd p{fds_[0], POLLIN, 0};
     char c;
-    return read(fds_[0], &c, 1) == 1;
+    return poll(&p, 1, 30000) == 1 && read(fds_[0], &c, 1) == 1;
   }
 
  private:
@@ -299,13 +303,14 @@ TEST_F(MultiProcessTest, KilledConsumersMessageReturnsToExistingConnectionsWithA
   MQHOBJ out = Open(hc, "Q2", MQOO_OUTPUT);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);
-    ASSERT_EQ(Put(hc, out, "poison"), kOk);
+    const std::string poison = std::string("poison: ") + k.label;
+    ASSERT_EQ(Put(hc, out, poison), kOk);
     Signal ready;
     Child consumer([&] {
       MQHCONN c = Connect();
       MQHOBJ cin = Open(c, "Q2", MQOO_INPUT_SHARED);
       std::string body;
-      if (Get(c, cin, &body, MQGMO_SYNCPOINT) != kOk || body != "poison") return false;
+      if (Get(c, cin, &body, MQGMO_SYNCPOINT) != kOk || body != poison) return false;
       if (!k.published) raise(SIGKILL);  // within microseconds of the get
       MQHOBJ cout = Open(c, "Q1", MQOO_OUTPUT);
       if (Put(c, cout, "publishes the claim") != kOk) return false;
@@ -321,7 +326,7 @@ TEST_F(MultiProcessTest, KilledConsumersMessageReturnsToExistingConnectionsWithA
     MQMD md = {MQMD_DEFAULT};
     std::string body;
     EXPECT_EQ(Get(hc, in, &body, k.wait_ms ? MQGMO_WAIT : MQGMO_NO_WAIT, &md, k.wait_ms), kOk);
-    EXPECT_EQ(body, "poison");
+    EXPECT_EQ(body, poison);
     EXPECT_EQ(md.BackoutCount, 1);
     admin::ClearQueue("QM1", "Q1");
   }
@@ -374,8 +379,9 @@ TEST_F(MultiProcessTest, KilledProcessesUncommittedPutsAndExclusiveOpenAreReleas
 }
 
 // Processes putting under syncpoint to a queue with a depth limit, each until
-// the queue is full, committing every few puts: together they store exactly
-// the limit -- no commit passes it, and no put is refused while there is room.
+// the queue is full, in units of work that overlap: together they store
+// exactly the limit -- no commit passes it, and no put is refused while there
+// is room.
 TEST_F(MultiProcessTest, RacingSyncpointPuttersStopExactlyAtTheDepthLimit) {
   constexpr int kLimit = 120;
   QueueInfo limited;
@@ -393,7 +399,8 @@ TEST_F(MultiProcessTest, RacingSyncpointPuttersStopExactlyAtTheDepthLimit) {
         Result r = Put(hc, ho, std::to_string(id) + "-" + std::to_string(i), MQPMO_SYNCPOINT);
         if (r == Failed(MQRC_Q_FULL)) break;
         if (r != kOk) return false;
-        if (++pending == 1 + id) {  // each its own rhythm
+        if (++pending == 4 + 3 * id) {  // each its own rhythm
+          usleep(2000);                 // the others' units of work are open meanwhile
           if (Commit(hc) != kOk) return false;
           committed += pending;
           pending = 0;
