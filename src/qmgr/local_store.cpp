@@ -4,9 +4,9 @@
 // Layout: table `queues` (attributes), table `messages` (one row per
 // available message: the stored version-2 descriptor and the body), table
 // `claimed` (messages got under a unit of work that is not finished, by
-// owner), table `owners` (one row per live connection, with its process) and,
-// once a get has met a message it cannot read, table `damaged` (such
-// messages, set aside). Every value read back is checked against its range
+// owner), table `owners` (one row per live connection, with its process),
+// table `opens` (opens for input, by owner) and, once a get has met a message
+// it cannot read, table `damaged` (such messages, set aside). Every value read back is checked against its range
 // before use; one outside it is reported as damage, never used.
 // A message's rowid is its place in delivery order -- queue, then priority,
 // then sequence (MessageKey) -- so the next message is the first row of the
@@ -35,9 +35,20 @@
 // transaction is published with its rows moved to
 // `claimed` under the connection's owner token, which keeps them out of
 // everyone's view (and in the depth until commit). Commit deletes claimed rows, backout moves them back.
-// Rows claimed by a connection whose process died are given back by
-// whichever connection notices first; a transaction still open when its
-// process dies is simply discarded by SQLite.
+//
+// What a connection holds that the database cannot show without a commit per
+// call, it shows in its page (connection_page.h): the room reserved for its
+// uncommitted puts on each queue, which every put counts against the depth
+// limit, and the gets of its open transaction. When its process dies, SQLite
+// discards that transaction, which puts those messages back as they were;
+// every get first looks for such pages and raises their backout counts. A
+// get that finds nothing gives back what connections of ended processes
+// claimed; a put to a full queue, what they reserved; an exclusive open, what
+// they opened. Whoever notices first releases all a dead connection held.
+//
+// Expiry: a message put with an Expiry keeps its end in `expires`; gets and
+// browses pass over and remove messages past it, and a put to a full queue
+// removes them all (an index holds only messages that expire).
 //
 // A full disk (see space.h): a write that fails for space checkpoints, so the
 // room the log holds is reused, and tries again; work that reads or removes
