@@ -21,7 +21,7 @@ namespace vexamq {
 namespace {
 
 constexpr std::uint64_t kMagic = 0x56584D5170616765;  // "VXMQpage"
-constexpr std::size_t kPageBytes = 8192;
+constexpr std::size_t kPageBytes = 65536;
 
 std::string Suffix() { return "-conn-"; }
 

@@ -27,8 +27,8 @@ class ConnectionPage {
  public:
   // Queues one unit of work can hold reservations on at the same time.
   static constexpr int kSlots = 64;
-  // Gets one write transaction can list.
-  static constexpr int kGets = 444;
+  // Gets one write transaction can list (one past it publishes them).
+  static constexpr int kGets = 4028;
 
   // A reservation word, as loaded.
   struct Room {
