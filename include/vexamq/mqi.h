@@ -161,6 +161,7 @@ typedef MQHOBJ* PMQHOBJ;
 #define MQRC_TARGET_CCSID_ERROR 2115
 #define MQRC_TARGET_INTEGER_ENC_ERROR 2116
 #define MQRC_NOT_CONVERTED 2119
+#define MQRC_CONVERTED_MSG_TOO_BIG 2120
 #define MQRC_UOW_IN_PROGRESS 2128
 #define MQRC_OBJECT_NAME_ERROR 2152
 #define MQRC_OBJECT_Q_MGR_NAME_ERROR 2153
@@ -168,6 +169,7 @@ typedef MQHOBJ* PMQHOBJ;
 #define MQRC_Q_MGR_STOPPING 2162
 #define MQRC_PMO_ERROR 2173
 #define MQRC_GMO_ERROR 2186
+#define MQRC_CONVERTED_STRING_TOO_BIG 2190
 #define MQRC_UNEXPECTED_ERROR 2195
 #define MQRC_MSG_ID_ERROR 2206
 #define MQRC_CORREL_ID_ERROR 2207
@@ -324,8 +326,31 @@ typedef MQHOBJ* PMQHOBJ;
 
 #define MQFB_NONE 0
 
+/* Encoding: how integers, packed decimals and floating-point numbers are
+ * stored, one hexadecimal digit each. This machine's is MQENC_NATIVE (546):
+ * integers and decimals reversed (least significant byte first), IEEE floats
+ * reversed. MQENC_INTEGER_NORMAL is most significant byte first (273 is the
+ * all-normal encoding). */
 #define MQENC_NATIVE 0x00000222
+#define MQENC_INTEGER_MASK 0x0000000F
+#define MQENC_DECIMAL_MASK 0x000000F0
+#define MQENC_FLOAT_MASK 0x00000F00
+#define MQENC_INTEGER_UNDEFINED 0x00000000
+#define MQENC_INTEGER_NORMAL 0x00000001
+#define MQENC_INTEGER_REVERSED 0x00000002
+#define MQENC_DECIMAL_UNDEFINED 0x00000000
+#define MQENC_DECIMAL_NORMAL 0x00000010
+#define MQENC_DECIMAL_REVERSED 0x00000020
+#define MQENC_FLOAT_UNDEFINED 0x00000000
+#define MQENC_FLOAT_IEEE_NORMAL 0x00000100
+#define MQENC_FLOAT_IEEE_REVERSED 0x00000200
+#define MQENC_FLOAT_S390 0x00000300
 
+/* Coded character set ids. MQCCSI_Q_MGR is the queue manager's own, 1208
+ * (UTF-8): a put stores it in its place, and a converting get converts to it.
+ * In a header's CodedCharSetId, 0 means the same and MQCCSI_INHERIT means that
+ * what follows is in the header's own character set. MQCCSI_EMBEDDED says that
+ * the data names its character sets itself (command-format strings). */
 #define MQCCSI_UNDEFINED 0
 #define MQCCSI_DEFAULT 0
 #define MQCCSI_Q_MGR 0
@@ -978,12 +1003,57 @@ void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsgOpts, MQ
            PMQLONG pCompCode, PMQLONG pReason);
 
 /* Gets a message into Buffer; *pDataLength receives the message's full length
- * even when it did not fit. A message whose Expiry has passed is never
- * returned (by a get or a browse) and leaves the queue; the Expiry returned is
- * the time the message has left, in tenths of a second rounded up (at least 1).
- * A message got under syncpoint by a process that ended before its unit of
- * work did is back on its queue, with BackoutCount raised by one, for the next
- * get of any connection. */
+ * even when it did not fit.
+ *
+ * A message whose Expiry has passed is never returned (by a get or a browse)
+ * and leaves the queue; the Expiry returned is the time the message has left,
+ * in tenths of a second rounded up (at least 1). A message got under
+ * syncpoint by a process that ended before its unit of work did is back on
+ * its queue, with BackoutCount raised by one, for the next get of any
+ * connection.
+ *
+ * With MQGMO_CONVERT the data comes in the CodedCharSetId and Encoding that
+ * the caller's MQMD asks for (MQCCSI_Q_MGR: 1208), and the returned MQMD says
+ * which ones the data is in: the asked-for ones when converted, the message's
+ * own when not. A message already in them is returned as it is. Otherwise:
+ *   - MQFMT_STRING data is converted character by character (iconv). Supported
+ *     character sets: 37, 273, 277, 278, 280, 284, 285, 297, 367, 437, 500,
+ *     819, 850, 871, 912, 915, 923, 1047, 1140, 1141, 1148, 1200, 1208,
+ *     1250-1254 and 5348. UTF-16 (1200) is in the byte order of the integer
+ *     encoding: MQENC_INTEGER_NORMAL most significant byte first, REVERSED
+ *     least significant first, without a byte-order mark.
+ *   - The headers MQFMT_DEAD_LETTER_HEADER, MQFMT_MD_EXTENSION, MQFMT_IMS,
+ *     MQFMT_CICS, MQFMT_REF_MSG_HEADER, MQFMT_WORK_INFO_HEADER,
+ *     MQFMT_RF_HEADER and MQFMT_RF_HEADER_2 have their integers put in the
+ *     asked-for byte order and their character fields (fixed width, padded
+ *     with blanks) converted; each is read in the character set and encoding
+ *     of what stands before it, and its Format, CodedCharSetId and Encoding
+ *     say what follows, which is converted in turn. Converted headers carry
+ *     the asked-for CodedCharSetId (MQCCSI_INHERIT stays) and Encoding.
+ *     MQRFH2 name/value data stays in its NameValueCCSID (UTF-16 in it
+ *     follows the byte order).
+ *   - MQFMT_ADMIN, MQFMT_PCF and MQFMT_EVENT: the MQCFH and the parameters
+ *     after it (up to the end of the data) have their integers converted;
+ *     MQCFST and MQCFSL strings are converted from the character set they
+ *     name (MQCCSI_DEFAULT: the message's), and their lengths follow.
+ *   - Data of any other format, MQFMT_NONE included, cannot be converted.
+ * A message that cannot be converted is returned unconverted, whole, with
+ * MQCC_WARNING and one of: MQRC_FORMAT_ERROR (a format that cannot be
+ * converted, or a header that does not hold together), MQRC_SOURCE_CCSID_ERROR
+ * or MQRC_TARGET_CCSID_ERROR (a character set not supported),
+ * MQRC_SOURCE_INTEGER_ENC_ERROR or MQRC_TARGET_INTEGER_ENC_ERROR (an
+ * encoding whose integer byte order is undefined, where it matters),
+ * MQRC_CONVERTED_STRING_TOO_BIG (a header field that does not fit its width
+ * once converted) or MQRC_NOT_CONVERTED (a character that is not valid in
+ * the message's character set or has no equal in the asked-for one). A get
+ * removes the message all the same.
+ * Whether a get may take a message is decided on its unconverted length.
+ * When that fits Buffer but the converted data does not, the message is taken
+ * and returned unconverted with MQRC_CONVERTED_MSG_TOO_BIG (DataLength: the
+ * unconverted length). When neither fits, Buffer holds the first BufferLength
+ * bytes of the converted data with MQRC_TRUNCATED_MSG_ACCEPTED or
+ * MQRC_TRUNCATED_MSG_FAILED; DataLength is then a buffer length that takes
+ * the message converted. A truncation's reason comes before a conversion's. */
 void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pGetMsgOpts, MQLONG BufferLength, PMQVOID pBuffer,
            PMQLONG pDataLength, PMQLONG pCompCode, PMQLONG pReason);
 

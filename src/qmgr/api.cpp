@@ -14,6 +14,7 @@
 #include <string>
 
 #include "qmgr/backend.h"
+#include "qmgr/convert.h"
 #include "qmgr/descriptor.h"
 #include "qmgr/errors.h"
 #include "qmgr/names.h"
@@ -421,21 +422,28 @@ VEXAMQ_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID p
     req.buffer_length = static_cast<std::size_t>(BufferLength);
     req.accept_truncated = (o & MQGMO_ACCEPT_TRUNCATED_MSG) != 0;
     req.wait_ms = (o & MQGMO_WAIT) ? gmo->WaitInterval : 0;
-    const MQLONG want_ccsid = md->CodedCharSetId == MQCCSI_Q_MGR ? kQueueManagerCcsid : md->CodedCharSetId;
-    const MQLONG want_encoding = md->Encoding;
+    DeliveryRequest delivery_request;
+    delivery_request.convert = (o & MQGMO_CONVERT) != 0;
+    delivery_request.ccsid = md->CodedCharSetId;
+    delivery_request.encoding = md->Encoding;
+    delivery_request.buffer_length = req.buffer_length;
+    delivery_request.accept_truncated = req.accept_truncated;
 
     GetResult got;
     if (!entry->conn->Get(obj.queue, req, obj.cursor, got)) Fail(MQRC_NO_MSG_AVAILABLE);
+    const Delivery delivery = PrepareDelivery(got.md, std::move(got.body), delivery_request);
 
-    // The caller's descriptor receives the message's, up to its own version.
+    // The caller's descriptor receives the message's, up to its own version,
+    // with the character set and encoding of the data handed back.
     MQMD out = got.md;
     std::memcpy(out.StrucId, md->StrucId, sizeof out.StrucId);
     out.Version = md->Version;
+    out.CodedCharSetId = delivery.ccsid;
+    out.Encoding = delivery.encoding;
     std::memcpy(md, &out, MdLength(*md));
-    const std::size_t length = got.body.size();
-    const std::size_t copied = std::min(length, static_cast<std::size_t>(BufferLength));
-    if (copied) std::memcpy(pBuffer, got.body.data(), copied);
-    *pDataLength = static_cast<MQLONG>(length);
+    const std::size_t copied = std::min(delivery.data.size(), static_cast<std::size_t>(BufferLength));
+    if (copied) std::memcpy(pBuffer, delivery.data.data(), copied);
+    *pDataLength = static_cast<MQLONG>(delivery.data_length);
     SetField(gmo->ResolvedQName, MQ_Q_NAME_LENGTH, obj.queue.name);
     if (gmo->Version >= MQGMO_VERSION_2) {
       gmo->GroupStatus = MQGS_NOT_IN_GROUP;
@@ -448,16 +456,7 @@ VEXAMQ_EXPORT void MQGET(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID p
       obj.has_context = true;
     }
 
-    if (length > copied) {
-      SetResult(pCompCode, pReason, MQCC_WARNING,
-                req.accept_truncated ? MQRC_TRUNCATED_MSG_ACCEPTED : MQRC_TRUNCATED_MSG_FAILED);
-    } else if ((o & MQGMO_CONVERT) && std::memcmp(got.md.Format, MQFMT_STRING, MQ_FORMAT_LENGTH) == 0 &&
-               (got.md.CodedCharSetId != want_ccsid || got.md.Encoding != want_encoding)) {
-      // No conversion is done here: the caller gets the bytes as put.
-      SetResult(pCompCode, pReason, MQCC_WARNING, MQRC_NOT_CONVERTED);
-    } else {
-      SetResult(pCompCode, pReason, MQCC_OK, MQRC_NONE);
-    }
+    SetResult(pCompCode, pReason, delivery.reason == MQRC_NONE ? MQCC_OK : MQCC_WARNING, delivery.reason);
   });
 }
 

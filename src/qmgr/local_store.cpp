@@ -555,7 +555,11 @@ class HeldFlusher {
  public:
   void Add(LocalConnection* c);
   void Remove(LocalConnection* c);
-  void Wake() { cv_.notify_one(); }
+  // Called when a connection begins to hold a write transaction: the thread
+  // starts with the first such hold, so that a process that never holds one
+  // (most do not) runs no thread of ours, and a fork() after connecting does
+  // not copy a thread's half-made state into the child.
+  void Wake();
 
  private:
   friend HeldFlusher& Flusher();
@@ -565,7 +569,8 @@ class HeldFlusher {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<LocalConnection*> conns_;
-  pid_t thread_pid_ = 0;
+  pid_t list_pid_ = 0;    // the process whose connections conns_ holds
+  pid_t thread_pid_ = 0;  // the process whose flusher thread runs
 };
 
 class LocalConnection final : public Connection {
@@ -1876,8 +1881,19 @@ HeldFlusher& Flusher() {
 
 void HeldFlusher::Add(LocalConnection* c) {
   std::lock_guard lock(mu_);
-  StartIfNeeded();
+  if (list_pid_ != getpid()) {
+    list_pid_ = getpid();
+    conns_.clear();  // after fork() these belong to the parent
+  }
   conns_.push_back(c);
+}
+
+void HeldFlusher::Wake() {
+  {
+    std::lock_guard lock(mu_);
+    StartIfNeeded();
+  }
+  cv_.notify_one();
 }
 
 void HeldFlusher::Remove(LocalConnection* c) {
@@ -1888,7 +1904,6 @@ void HeldFlusher::Remove(LocalConnection* c) {
 void HeldFlusher::StartIfNeeded() {
   if (thread_pid_ == getpid()) return;
   thread_pid_ = getpid();
-  conns_.clear();  // after fork() these belong to the parent
   std::thread([this] { Run(); }).detach();
 }
 

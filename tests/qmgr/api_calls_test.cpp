@@ -490,36 +490,126 @@ TEST_F(ApiTest, TruncationKeepsOrRemovesTheMessage) {
   Disconnect(hc);
 }
 
-TEST_F(ApiTest, ConvertReportsNotConvertedForOtherCharacterSets) {
+TEST_F(ApiTest, ConvertHandsBackTheAskedForCharacterSet) {
   MQHCONN hc = Connect();
   MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
   MQHOBJ in = Open(hc, "Q1", MQOO_INPUT_SHARED);
   struct Case {
     const char* label;
     const char* format;
-    MQLONG put_ccsid, put_encoding, get_ccsid, options;
+    MQLONG put_ccsid, put_encoding;
+    std::string body;
+    MQLONG get_ccsid, get_encoding, options;
     Result want;
+    std::string want_body;
+    MQLONG want_ccsid, want_encoding;
   } cases[] = {
-      {"same character set", MQFMT_STRING, 1208, MQENC_NATIVE, 0, MQGMO_CONVERT, kOk},
-      {"other character set", MQFMT_STRING, 819, MQENC_NATIVE, 1208, MQGMO_CONVERT, Warning(MQRC_NOT_CONVERTED)},
-      {"other encoding", MQFMT_STRING, 1208, 0x111, 1208, MQGMO_CONVERT, Warning(MQRC_NOT_CONVERTED)},
-      {"not a string format", MQFMT_NONE, 819, MQENC_NATIVE, 1208, MQGMO_CONVERT, kOk},
-      {"no conversion asked", MQFMT_STRING, 819, MQENC_NATIVE, 1208, MQGMO_NONE, kOk},
+      {"same character set", MQFMT_STRING, 1208, MQENC_NATIVE, "caf\xc3\xa9", 0, MQENC_NATIVE, MQGMO_CONVERT, kOk,
+       "caf\xc3\xa9", 1208, MQENC_NATIVE},
+      {"to the queue manager's", MQFMT_STRING, 819, MQENC_NATIVE, "caf\xe9", MQCCSI_Q_MGR, MQENC_NATIVE, MQGMO_CONVERT,
+       kOk, "caf\xc3\xa9", 1208, MQENC_NATIVE},
+      {"to EBCDIC", MQFMT_STRING, 1208, MQENC_NATIVE, "ABC", 37, 0x111, MQGMO_CONVERT, kOk, "\xc1\xc2\xc3", 37, 0x111},
+      {"other encoding", MQFMT_STRING, 1208, 0x111, "abc", 1208, MQENC_NATIVE, MQGMO_CONVERT, kOk, "abc", 1208,
+       MQENC_NATIVE},
+      {"not a string format", MQFMT_NONE, 819, MQENC_NATIVE, "caf\xe9", 1208, MQENC_NATIVE, MQGMO_CONVERT,
+       Warning(MQRC_FORMAT_ERROR), "caf\xe9", 819, MQENC_NATIVE},
+      {"unknown character set", MQFMT_STRING, 9999, MQENC_NATIVE, "abc", 1208, MQENC_NATIVE, MQGMO_CONVERT,
+       Warning(MQRC_SOURCE_CCSID_ERROR), "abc", 9999, MQENC_NATIVE},
+      {"no equal character", MQFMT_STRING, 1208, MQENC_NATIVE, "\xe2\x82\xac", 819, MQENC_NATIVE, MQGMO_CONVERT,
+       Warning(MQRC_NOT_CONVERTED), "\xe2\x82\xac", 1208, MQENC_NATIVE},
+      {"no conversion asked", MQFMT_STRING, 819, MQENC_NATIVE, "caf\xe9", 1208, MQENC_NATIVE, MQGMO_NONE, kOk,
+       "caf\xe9", 819, MQENC_NATIVE},
   };
   for (const auto& c : cases) {
     MQMD md = {MQMD_DEFAULT};
     std::memcpy(md.Format, c.format, 8);
     md.CodedCharSetId = c.put_ccsid;
     md.Encoding = c.put_encoding;
-    ASSERT_EQ(Put(hc, out, "caf\xe9", MQPMO_NONE, &md), kOk);
+    ASSERT_EQ(Put(hc, out, c.body, MQPMO_NONE, &md), kOk);
     MQMD got = {MQMD_DEFAULT};
     got.CodedCharSetId = c.get_ccsid;
+    got.Encoding = c.get_encoding;
     std::string body;
     EXPECT_EQ(Get(hc, in, &body, c.options, &got), c.want) << c.label;
-    EXPECT_EQ(body, "caf\xe9") << c.label;
-    EXPECT_EQ(got.CodedCharSetId, c.put_ccsid) << c.label;
-    EXPECT_EQ(got.Encoding, c.put_encoding) << c.label;
+    EXPECT_EQ(body, c.want_body) << c.label;
+    EXPECT_EQ(got.CodedCharSetId, c.want_ccsid) << c.label;
+    EXPECT_EQ(got.Encoding, c.want_encoding) << c.label;
+    EXPECT_EQ(Depth("Q1"), 0) << c.label << ": a warning still takes the message";
   }
+  Disconnect(hc);
+}
+
+TEST_F(ApiTest, ConvertedMessageThatOutgrowsTheBuffer) {
+  MQHCONN hc = Connect();
+  MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
+  MQHOBJ in = Open(hc, "Q1", MQOO_INPUT_SHARED);
+  auto put_latin1 = [&] {
+    MQMD md = {MQMD_DEFAULT};
+    std::memcpy(md.Format, MQFMT_STRING, 8);
+    md.CodedCharSetId = 819;
+    ASSERT_EQ(Put(hc, out, "caf\xe9", MQPMO_NONE, &md), kOk);
+  };
+  // Gets with a buffer of `room` bytes, asking for UTF-8.
+  auto get = [&](MQLONG room, std::string* data, MQLONG* length, MQLONG* ccsid) {
+    MQMD md = {MQMD_DEFAULT};
+    MQGMO gmo = {MQGMO_DEFAULT};
+    gmo.Options = MQGMO_CONVERT;
+    char buf[16] = {0};
+    MQLONG cc, rc;
+    MQGET(hc, in, &md, &gmo, room, buf, length, &cc, &rc);
+    data->assign(buf, static_cast<std::size_t>(std::min(room, *length)));
+    *ccsid = md.CodedCharSetId;
+    return Result(cc, rc);
+  };
+  std::string data;
+  MQLONG length = 0, ccsid = 0;
+
+  // The unconverted 4 bytes fit, the converted 5 do not: taken, unconverted.
+  put_latin1();
+  EXPECT_EQ(get(4, &data, &length, &ccsid), Warning(MQRC_CONVERTED_MSG_TOO_BIG));
+  EXPECT_EQ(data, "caf\xe9");
+  EXPECT_EQ(length, 4);
+  EXPECT_EQ(ccsid, 819);
+  EXPECT_EQ(Depth("Q1"), 0);
+
+  // Neither fits: the message stays, and DataLength is enough to take it.
+  put_latin1();
+  EXPECT_EQ(get(3, &data, &length, &ccsid), Warning(MQRC_TRUNCATED_MSG_FAILED));
+  EXPECT_EQ(length, 5);
+  EXPECT_EQ(Depth("Q1"), 1);
+  EXPECT_EQ(get(length, &data, &length, &ccsid), kOk);
+  EXPECT_EQ(data, "caf\xc3\xa9");
+  EXPECT_EQ(ccsid, 1208);
+  EXPECT_EQ(Depth("Q1"), 0);
+  Disconnect(hc);
+}
+
+TEST_F(ApiTest, ConvertWalksADeadLetterHeaderToItsString) {
+  MQHCONN hc = Connect();
+  MQHOBJ out = Open(hc, "Q1", MQOO_OUTPUT);
+  MQHOBJ in = Open(hc, "Q1", MQOO_INPUT_SHARED);
+  MQDLH dlh = {MQDLH_DEFAULT};
+  dlh.Reason = MQRC_Q_FULL;
+  std::memcpy(dlh.DestQName, "Q9", 2);
+  dlh.Encoding = MQENC_NATIVE;
+  dlh.CodedCharSetId = 850;
+  std::memcpy(dlh.Format, MQFMT_STRING, 8);
+  MQMD md = {MQMD_DEFAULT};
+  std::memcpy(md.Format, MQFMT_DEAD_LETTER_HEADER, 8);
+  ASSERT_EQ(Put(hc, out, std::string(reinterpret_cast<char*>(&dlh), sizeof dlh) + "\x82t\x82", MQPMO_NONE, &md), kOk);
+
+  MQMD got = {MQMD_DEFAULT};
+  got.CodedCharSetId = 819;
+  got.Encoding = 0x111;
+  std::string body;
+  ASSERT_EQ(Get(hc, in, &body, MQGMO_CONVERT, &got), kOk);
+  EXPECT_EQ(got.CodedCharSetId, 819);
+  EXPECT_EQ(got.Encoding, 0x111);
+  ASSERT_EQ(body.size(), sizeof dlh + 3);
+  EXPECT_EQ(body.substr(0, 4), "DLH ");
+  EXPECT_EQ(body.substr(offsetof(MQDLH, Reason), 4), std::string("\0\0\x08\x05", 4));          // 2053, big-endian
+  EXPECT_EQ(body.substr(offsetof(MQDLH, CodedCharSetId), 4), std::string("\0\0\x03\x33", 4));  // 819
+  EXPECT_EQ(body.substr(sizeof dlh), "\xe9t\xe9");
   Disconnect(hc);
 }
 

@@ -43,10 +43,19 @@ class Child {
     }
   }
   pid_t pid() const { return pid_; }
-  // Waits for the child; returns its exit status (or 128 + signal).
+  // Waits for the child, at most two minutes (a child stuck for longer is
+  // killed); returns its exit status (or 128 + signal).
   int Wait() {
     int status = 0;
-    waitpid(pid_, &status, 0);
+    for (int waited_ms = 0; waitpid(pid_, &status, WNOHANG) == 0; waited_ms += 10) {
+      if (waited_ms >= 120000) {
+        ADD_FAILURE() << "child " << pid_ << " did not end within two minutes";
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      usleep(10 * 1000);
+    }
     reaped_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
