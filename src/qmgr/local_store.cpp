@@ -569,8 +569,10 @@ class HeldFlusher {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<LocalConnection*> conns_;
-  pid_t list_pid_ = 0;    // the process whose connections conns_ holds
-  pid_t thread_pid_ = 0;  // the process whose flusher thread runs
+  pid_t list_pid_ = 0;  // the process whose connections conns_ holds
+  // The process whose flusher thread runs; set under mu_, read without it by
+  // Wake, which the flusher thread itself calls while it holds mu_.
+  std::atomic<pid_t> thread_pid_ = 0;
 };
 
 class LocalConnection final : public Connection {
@@ -1889,7 +1891,7 @@ void HeldFlusher::Add(LocalConnection* c) {
 }
 
 void HeldFlusher::Wake() {
-  {
+  if (thread_pid_ != getpid()) {
     std::lock_guard lock(mu_);
     StartIfNeeded();
   }
