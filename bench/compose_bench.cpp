@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "run/entry.h"
 #include "run/reader.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ void Compose(benchmark::State& state, const std::string& script, std::int32_t ex
   vexa::SetProcessEnd(ThrowRunEnded);
   for (auto _ : state) {
     vexa::run.input = nullptr;
-    vexa::ResetAllRecords(vexa::kPutMode);
+    vexa::ResetRunState(vexa::kPutMode);
     std::FILE* input = std::fopen(script.c_str(), "rb");
     vexa::run.input = input;
     try {

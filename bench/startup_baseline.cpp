@@ -3,7 +3,7 @@
 // bare cost of starting a process with those libraries loaded.
 #include <vexamq/mqi.h>
 
-#include "run/output.h"
+#include "base/output.h"
 
 int main(int argc, char**) {
   // Never taken; the references keep the libraries linked.

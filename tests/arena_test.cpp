@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_context.h"
 #include "byte_image.h"
-#include "run/settings.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -175,9 +175,9 @@ TEST_F(ArenaTest, EachKindIsLaidWithItsDefaultBytes) {
     FreshRun();
     composition.writePosition = 5;  // any offset: structures need no alignment
     StartStructure(c.kind, kPutMode);
-    EXPECT_EQ(StructureSize(c.kind), static_cast<std::int32_t>(c.image.size())) << c.name;
+    EXPECT_EQ(Row(c.kind).size, static_cast<std::int32_t>(c.image.size())) << c.name;
     EXPECT_EQ(Hex(Laid(5, static_cast<std::int32_t>(c.image.size()))), Hex(c.image)) << c.name;
-    EXPECT_EQ(composition.writePosition, 5 + StructureSize(c.kind)) << c.name;
+    EXPECT_EQ(composition.writePosition, 5 + Row(c.kind).size) << c.name;
     EXPECT_EQ(composition.current[Index(c.kind)], 5) << c.name;
     EXPECT_EQ(CurrentStructure(c.kind), composition.messageBuffer.get() + 5) << c.name;
   }
@@ -196,10 +196,10 @@ TEST_F(ArenaTest, StructuresLandOneAfterAnother) {
     const std::int32_t before = composition.structureLength;
     StartStructure(c.kind, kPutMode);
     EXPECT_EQ(composition.current[Index(c.kind)], expectedPosition) << c.name;
-    EXPECT_EQ(Hex(Laid(expectedPosition, StructureSize(c.kind))), Hex(c.image)) << c.name << " intact";
+    EXPECT_EQ(Hex(Laid(expectedPosition, Row(c.kind).size)), Hex(c.image)) << c.name << " intact";
     const bool adds = c.kind == StructureKind::MQRFH || c.kind == StructureKind::MQRFH2;
-    EXPECT_EQ(composition.structureLength, (adds ? before : 0) + StructureSize(c.kind)) << c.name;
-    expectedPosition += StructureSize(c.kind);
+    EXPECT_EQ(composition.structureLength, (adds ? before : 0) + Row(c.kind).size) << c.name;
+    expectedPosition += Row(c.kind).size;
     EXPECT_EQ(composition.writePosition, expectedPosition) << c.name;
   }
   EXPECT_EQ(expectedPosition, 364 + 72 + 172 + 84 + 180 + 108 + 120 + 108 + 32 + 36 + 36 + 16 + 20 + 16 + 24);
@@ -256,7 +256,7 @@ TEST_F(ArenaTest, AStructureThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
       EXPECT_EQ(r.ended, !c.fits) << c.name;
       if (c.fits) {
         EXPECT_EQ(r.output, "") << c.name;
-        EXPECT_EQ(composition.writePosition, c.position + StructureSize(c.kind)) << c.name;
+        EXPECT_EQ(composition.writePosition, c.position + Row(c.kind).size) << c.name;
         continue;
       }
       EXPECT_EQ(r.status, 1) << c.name;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/run_context.h"
 #include "process_util.h"
 #include "run/help_text.h"
-#include "run/run_state.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -28,12 +28,30 @@ std::string WriteScript(const std::string& name, const std::string& text) {
 }
 
 TEST(CommandLine, HelpInEverySpellingEndsWithStatusZero) {
-  for (const char* spelling : {"/?", "-?", "-h", "--help"}) {
-    const testing::ProcessResult result = RunProgram(BinaryPath("vexaput"), {spelling});
-    EXPECT_EQ(result.status, 0) << spelling;
-    EXPECT_TRUE(std::regex_search(result.output, kTimeStamp)) << spelling;
-    // The time stamp is 30 characters; the help text and "\n\n\n" follow it.
-    EXPECT_EQ(result.output.substr(30), std::string(kHelpText) + "\n\n\n") << spelling;
+  for (const char* program : {"vexaput", "vexaget"}) {
+    for (const char* spelling : {"/?", "-?", "-h", "--help"}) {
+      const testing::ProcessResult result = RunProgram(BinaryPath(program), {spelling});
+      EXPECT_EQ(result.status, 0) << program << spelling;
+      EXPECT_TRUE(std::regex_search(result.output, kTimeStamp)) << program << spelling;
+      // The time stamp is 30 characters; the help text and "\n\n\n" follow it.
+      EXPECT_EQ(result.output.substr(30), std::string(kHelpText) + "\n\n\n") << program << spelling;
+    }
+  }
+}
+
+TEST(CommandLine, TheNameTheProgramIsStartedUnderChoosesItsMode) {
+  const std::pair<const char*, int> names[] = {
+      {"vexaget", kGetMode},
+      {"/usr/local/bin/vexaget", kGetMode},
+      {"./vexaget", kGetMode},
+      {"vexaput", kPutMode},
+      {"/opt/vexaget/vexaput", kPutMode},
+      {"vexaget2", kPutMode},
+      {"/usr/bin/my-vexaget", kPutMode},
+  };
+  for (const auto& [name, mode] : names) {
+    char* argv[] = {const_cast<char*>(name), nullptr};
+    EXPECT_EQ(SelectRunMode(argv, kPutMode), mode) << name;
   }
 }
 
@@ -57,10 +75,13 @@ TEST(CommandLine, HelpNamesEveryKeywordInItsOrder) {
 
 TEST(CommandLine, AScriptWithoutTestsSucceedsAndEchoesItsName) {
   const std::string path = WriteScript("no_test.txt", "# nothing to put\r\nOPTIONS\r\n");
-  const testing::ProcessResult result = RunProgram(BinaryPath("vexaput"), {"Q1", "QM1", path});
-  EXPECT_EQ(result.status, 0);
-  ASSERT_TRUE(std::regex_search(result.output, kTimeStamp));
-  EXPECT_EQ(result.output.substr(30), "\n\nprogram started\n" + path + "\n\n\nVEXAPUT SUCCESS\n\n\n\n\n");
+  for (const auto& [program, verdict] : {std::pair{"vexaput", "VEXAPUT"}, std::pair{"vexaget", "LUMOCOMP"}}) {
+    const testing::ProcessResult result = RunProgram(BinaryPath(program), {"Q1", "QM1", path});
+    EXPECT_EQ(result.status, 0) << program;
+    ASSERT_TRUE(std::regex_search(result.output, kTimeStamp)) << program;
+    EXPECT_EQ(result.output.substr(30), "\n\nprogram started\n" + path + "\n\n\n" + verdict + " SUCCESS\n\n\n\n\n")
+        << program;
+  }
 }
 
 TEST(CommandLine, TheScriptComesFromStandardInputWithoutAThirdArgument) {

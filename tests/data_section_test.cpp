@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/run_context.h"
 #include "byte_image.h"
 #include "compose/arena.h"
-#include "run/section_flags.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -38,7 +38,9 @@ using testing::Hex;
 // An expected byte image, field by field, with the structures these tests lay.
 class Image : public testing::ByteImageBase<Image> {
  public:
-  Image& MQMDE() { return Laid(InitMQMDE, 72); }
+  Image& MQMDE() {
+    return Laid([](std::uint8_t* at) { InitStructure(StructureKind::MQMDE, at, kPutMode); }, 72);
+  }
   Image& MQCFH() { return L(1).L(36).L(1).L(0).L(1).L(1).L(0).L(0).L(0); }
   Image& MQCFST(std::int32_t strucLength, std::int32_t stringLength) {
     return L(4).L(strucLength).L(0).L(0).L(stringLength);
@@ -82,10 +84,10 @@ RunResult Compose(const std::string& script) {
     if (marks[i] == "PCF") {
       flags.startDataAllowed = true;
     } else if (marks[i] == "RFH") {
-      dataSection.rfhDataAnnounced = true;
+      dataSection.Pending(StructureKind::MQRFH) = true;
     } else if (marks[i] == "RFH2") {
       composition.rfh2Position = composition.writePosition;
-      dataSection.rfh2DataAnnounced = true;
+      dataSection.Pending(StructureKind::MQRFH2) = true;
       flags.startDataAllowed = true;
     } else {
       ADD_FAILURE() << "unknown mark " << marks[i];
@@ -232,9 +234,9 @@ TEST(DataSection, OnlyAFolderSectionKeepsTheMQRFH2Open) {
   // ENDDATA reopens the MQRFH2 for a further element unless a section that
   // was no folder came between.
   ASSERT_FALSE(Compose(kTest + "MQRFH2\n@RFH2\nSTARTDATA\nab\nENDDATA\n").ended);
-  EXPECT_TRUE(flags.inMQRFH2);
+  EXPECT_TRUE(flags.In(StructureKind::MQRFH2));
   ASSERT_FALSE(ReadMore("STARTDATA\ncd\nENDDATA\n").ended);
-  EXPECT_FALSE(flags.inMQRFH2);
+  EXPECT_FALSE(flags.In(StructureKind::MQRFH2));
   EXPECT_FALSE(flags.rfh2InProgress);
 }
 
@@ -245,7 +247,7 @@ TEST(DataSection, LengthFieldsGivenByKeywordAreKept) {
   ASSERT_FALSE(first.ended) << first.output;
   dataSection.rfhStrucLengthGiven = true;
   ReadMore("STARTDATA\nab\nENDDATA\nMQRFH\n");
-  dataSection.rfhDataAnnounced = true;
+  dataSection.Pending(StructureKind::MQRFH) = true;
   ReadMore("STARTDATA\ncd\nENDDATA\nMQCFH\nMQCFIL\n");
   dataSection.cfilCountGiven = true;
   flags.startDataAllowed = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compose/arena.h"
+#include "compose/included_file.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -357,6 +358,20 @@ TEST(IntegerConversion, Cases) {
 
 // ----------------------------------------------------------- included files
 
+// The included file's text as the one reader hands it on, line by line.
+std::string Loaded(const std::string& path) {
+  std::string text;
+  ReadIncludedFile(path, kPutMode, [&text](std::string_view line, bool terminated) {
+    text.append(line);
+    if (terminated) text += '\n';
+  });
+  return text;
+}
+
+void Load(const std::string& path) {
+  ReadIncludedFile(path, kPutMode, [](std::string_view, bool) {});
+}
+
 class IncludedFileTest : public DecoderTest {
  protected:
   std::string path_ = ::testing::TempDir() + "vexa_included_file.txt";
@@ -374,24 +389,32 @@ TEST_F(IncludedFileTest, ReadsWholeFileAsText) {
   std::string bytes = std::string(4095, 'a') + "\r\n" + "b\r\r\nc\r" + std::string(5000, 'd');
   Write(bytes);
   const std::string expected = std::string(4095, 'a') + "\n" + "b\r\nc\r" + std::string(5000, 'd');
-  EXPECT_EQ(LoadIncludedFile(path_, kPutMode), expected);
+  EXPECT_EQ(Loaded(path_), expected);
 
   Write(std::string(4096, 'e'));
-  EXPECT_EQ(LoadIncludedFile(path_, kPutMode), std::string(4096, 'e'));
+  EXPECT_EQ(Loaded(path_), std::string(4096, 'e'));
   Write("");
-  EXPECT_EQ(LoadIncludedFile(path_, kPutMode), "");
+  EXPECT_EQ(Loaded(path_), "");
 }
 
 TEST_F(IncludedFileTest, AFileThatCannotBeOpenedEndsTheRunAtEveryLevel) {
   for (int level : {0, 1, 2}) {
     FreshRun();
     run.debugLevel = level;
-    const RunResult r = Observe([] { LoadIncludedFile("/nonexistent/dir/in.dat", kPutMode); });
+    const RunResult r = Observe([] { Load("/nonexistent/dir/in.dat"); });
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, std::string("\nThe file, /nonexistent/dir/in.dat, could not be opened\n\n") + kFailure)
         << "level " << level;
   }
+}
+
+TEST_F(IncludedFileTest, AFolderIsRefusedNotTakenAsEmpty) {
+  const std::string folder = ::testing::TempDir();
+  const RunResult r = Observe([&] { Load(folder); });
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "\nThe file, " + folder + ", could not be read\n\n" + kFailure);
 }
 
 }  // namespace

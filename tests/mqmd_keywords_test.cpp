@@ -180,14 +180,14 @@ TEST_F(MQMDKeywordTest, EveryKeywordSetsItsOwnFlag) {
     int set = 0;
     for (bool flag : mqmdGiven.flags) set += flag;
     EXPECT_EQ(set, 1) << e.keyword;
-    EXPECT_TRUE(mqmdGiven.flags[e.givenFlag]) << e.keyword;
+    EXPECT_TRUE(*e.given.flag) << e.keyword;
   }
   EXPECT_EQ(MQMDKeywords().size(), kMQMDFields);
 }
 
 TEST_F(MQMDKeywordTest, AnMQMDInTheMessageIsFilledWhereverItLies) {
   composition.writePosition = 3;  // an odd offset
-  StartMQMD(kPutMode);
+  StartStructure(StructureKind::MQMD, kPutMode);
   const std::string putBefore(reinterpret_cast<const char*>(&run.putDescriptor), sizeof(MQMD));
   Apply({"PRIORITY 7", "REPLYTOQ Q2", "VERSION 1"}, 0);
   const std::uint8_t* md = composition.messageBuffer.get() + 3;
@@ -201,7 +201,7 @@ TEST_F(MQMDKeywordTest, AnMQMDInTheMessageIsFilledWhereverItLies) {
 TEST_F(MQMDKeywordTest, FieldValuesLeaveTheRecordedStructureLength) {
   // A field value goes into its field, never into the message: the length the
   // MQMD's start recorded stays whatever the value decodes to.
-  StartMQMD(kPutMode);
+  StartStructure(StructureKind::MQMD, kPutMode);
   Apply({"MSGID \x01"
          "4142434445464748\x01",
          "CORRELID \x01"

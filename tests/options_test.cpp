@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "compose/decoder.h"
-#include "run/settings.h"
 #include "run_fixture.h"
 
 namespace vexa {

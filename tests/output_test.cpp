@@ -1,9 +1,9 @@
 // The printing layer's debug-level rules.
-#include "run/output.h"
+#include "base/output.h"
 
 #include <gtest/gtest.h>
 
-#include "run/run_state.h"
+#include "base/run_context.h"
 
 namespace vexa {
 namespace {

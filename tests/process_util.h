@@ -22,14 +22,32 @@ struct ProcessResult {
   std::string output;  // standard output
 };
 
-// Runs `program` (a path) with `args`; `input` is written to its standard
-// input. Standard error is left alone unless `mergeStderr`.
-inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                                const std::string& input = "", bool mergeStderr = false) {
+// A program started by StartProgram and not yet finished.
+struct RunningProgram {
+  pid_t pid = -1;
+  int input = -1;   // write end of its standard input
+  int output = -1;  // read end of its standard output
+  bool ended = false;
+  int wstatus = 0;
+};
+
+// Starts `program` (a path) with `args`. Standard error is left alone unless
+// `mergeStderr`.
+inline RunningProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                                   bool mergeStderr = false) {
   int toChild[2];
   int fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return {};
+  if (pipe(toChild) != 0) return {};
+  if (pipe(fromChild) != 0) {
+    close(toChild[0]);
+    close(toChild[1]);
+    return {};
+  }
   const pid_t pid = fork();
+  if (pid < 0) {
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+    return {};
+  }
   if (pid == 0) {
     dup2(toChild[0], STDIN_FILENO);
     dup2(fromChild[1], STDOUT_FILENO);
@@ -47,24 +65,53 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
   }
   close(toChild[0]);
   close(fromChild[1]);
-  // Feed the input, then read everything; inputs here are small enough not to
-  // fill the pipe while the child waits to write.
+  RunningProgram running;
+  running.pid = pid;
+  running.input = toChild[1];
+  running.output = fromChild[0];
+  return running;
+}
+
+// True once the program has ended (it is then reaped); never waits.
+inline bool HasEnded(RunningProgram& running) {
+  if (!running.ended && running.pid > 0 && waitpid(running.pid, &running.wstatus, WNOHANG) == running.pid) {
+    running.ended = true;
+  }
+  return running.ended;
+}
+
+// Writes `input` to the program's standard input, closes it, then collects
+// everything it prints until it ends.
+inline ProcessResult FinishProgram(RunningProgram& running, const std::string& input = "") {
+  if (running.pid <= 0) return {};
+  // Inputs here are small enough not to fill the pipe while the child waits
+  // to write.
   std::size_t written = 0;
   while (written < input.size()) {
-    const ssize_t n = write(toChild[1], input.data() + written, input.size() - written);
+    const ssize_t n = write(running.input, input.data() + written, input.size() - written);
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
   }
-  close(toChild[1]);
+  close(running.input);
   ProcessResult result;
   char buffer[65536];
   ssize_t n;
-  while ((n = read(fromChild[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(n));
-  close(fromChild[0]);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  while ((n = read(running.output, buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(running.output);
+  if (!running.ended) waitpid(running.pid, &running.wstatus, 0);
+  running.ended = true;
+  result.status = WIFEXITED(running.wstatus) ? WEXITSTATUS(running.wstatus) : -1;
   return result;
+}
+
+// Runs `program` (a path) with `args`; `input` is written to its standard
+// input. Standard error is left alone unless `mergeStderr`.
+inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input = "", bool mergeStderr = false) {
+  RunningProgram running = StartProgram(program, args, mergeStderr);
+  return FinishProgram(running, input);
 }
 
 // Runs `program` with `args` and its standard output collected, as RunProgram

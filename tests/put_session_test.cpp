@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "queue/session.h"
 #include "queue_environment.h"
-#include "run/settings.h"
 #include "run_fixture.h"
 
 namespace vexa {

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "queue_environment.h"
-#include "run/run_state.h"
-#include "run/section_flags.h"
 #include "run_fixture.h"
 
 namespace vexa {
@@ -181,7 +180,7 @@ TEST(Grammar, AHeaderInsideADataSectionKeepsTheSectionOpen) {
   const testing::RunResult result = ReadOnly("TESTSTART\nMQMD\nSTARTDATA\nMQMDE\n");
   ASSERT_FALSE(result.ended);
   EXPECT_TRUE(flags.inDataSection);
-  EXPECT_TRUE(flags.inMQMDE);
+  EXPECT_TRUE(flags.In(StructureKind::MQMDE));
   EXPECT_EQ(composition.current[Index(StructureKind::MQMDE)], 0);
 }
 
@@ -190,7 +189,7 @@ TEST(Grammar, AnMQMDInTheBodyBecomesTheCurrentDescriptor) {
   ASSERT_FALSE(result.ended);
   EXPECT_EQ(composition.currentMQMD, 72);
   EXPECT_EQ(CurrentMQMD(), composition.messageBuffer.get() + 72);
-  EXPECT_TRUE(flags.inMQMD);
+  EXPECT_TRUE(flags.In(StructureKind::MQMD));
 }
 
 TEST(Grammar, EveryRecordIsEchoedAtLevelOne) {

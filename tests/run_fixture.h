@@ -8,17 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "base/output.h"
+#include "base/run_context.h"
 #include "queue_environment.h"
 #include "run/entry.h"
-#include "run/output.h"
 #include "run/reader.h"
-#include "run/run_state.h"
 
 namespace vexa::testing {
 
 // The verdicts as a put run prints them.
 inline constexpr const char* kSuccess = "\n\nVEXAPUT SUCCESS\n\n\n\n\n";
 inline constexpr const char* kFailure = "\n\nVEXAPUT FAILURE\n\n\n\n\n";
+// The verdicts as a get-and-compare run prints them.
+inline constexpr const char* kCompareSuccess = "\n\nLUMOCOMP SUCCESS\n\n\n\n\n";
+inline constexpr const char* kCompareFailure = "\n\nLUMOCOMP FAILURE\n\n\n\n\n";
 
 struct RunResult {
   bool ended = false;  // EndRun was called
@@ -49,7 +52,7 @@ RunResult Observe(Step&& step) {
 // Starts a fresh run: every record reset, as at program start.
 inline void FreshRun(int runMode = kPutMode) {
   run.input = nullptr;
-  ResetAllRecords(runMode);
+  ResetRunState(runMode);
 }
 
 // Runs `step` with `script` as the run's input, read as from a file.

@@ -6,30 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "compose/structure_kind.h"
+#include "base/run_context.h"
 
 namespace vexa {
-
-inline constexpr std::int32_t kNoPosition = -1;
-
-struct Composition {
-  std::unique_ptr<std::uint8_t[]> messageBuffer;  // settings.bufferCapacity bytes
-  std::int32_t writePosition = 0;                 // offset of the next structure or data byte
-  std::int32_t structureLength = 0;               // size recorded by the last structure start, or data bytes counted
-  std::int32_t messageLength = 0;                 // bytes from the buffer's start that the put sends
-  bool fixedLength = false;                       // MESSAGELENGTH given: structures leave messageLength alone
-  std::int32_t currentMQMD = kNoPosition;         // offset of an MQMD in the message; kNoPosition: the put descriptor
-  std::int32_t current[kStructureKinds] = {};     // offset of the latest structure of each kind
-  bool started[kStructureKinds] = {};             // a structure of that kind has been laid
-  std::int32_t currentCharacterSet = 0;           // last CodedCharSetId set by a default or a keyword
-  std::int32_t rfh2Position = kNoPosition;        // NameValueLength field of the current MQRFH2 element
-  bool hasHeaders = false;                        // a header other than MQMD, or a data section, was seen
-};
-
-extern Composition composition;
-
-// Size a structure of this kind takes in the message.
-std::int32_t StructureSize(StructureKind kind);
 
 // The bytes of the MQMD that MQMD field keywords fill now.
 std::uint8_t* CurrentMQMD();
@@ -37,47 +16,18 @@ std::uint8_t* CurrentMQMD();
 // REQUIRES: one was started.
 std::uint8_t* CurrentStructure(StructureKind kind);
 
-// Initialisers: write every default value of the structure at `at`. Those that
-// write a CodedCharSetId make it the current character set, except MQSAPH and
-// MQCFSL. MQRFH2's CodedCharSetId depends on the run mode and never changes
-// the current character set.
-void InitMQMD(std::uint8_t* at);
-void InitMQMDE(std::uint8_t* at);
-void InitMQDLH(std::uint8_t* at);
-void InitMQIIH(std::uint8_t* at);
-void InitMQCIH(std::uint8_t* at);
-void InitMQRMH(std::uint8_t* at);
-void InitMQWIH(std::uint8_t* at);
-void InitMQSAPH(std::uint8_t* at);
-void InitMQRFH(std::uint8_t* at);
-void InitMQRFH2(std::uint8_t* at, int runMode);
-void InitMQCFH(std::uint8_t* at);
-void InitMQCFIN(std::uint8_t* at);
-void InitMQCFST(std::uint8_t* at);
-void InitMQCFIL(std::uint8_t* at);
-void InitMQCFSL(std::uint8_t* at);
+// The initialiser: writes the kind's default bytes at `at` and applies its
+// character-set rule (its default CodedCharSetId becomes the current character
+// set; or, for MQRFH2 in get-and-compare mode, the field takes the current
+// one).
+void InitStructure(StructureKind kind, std::uint8_t* at, int runMode);
 
 // Structure start: lays the kind's defaults at writePosition, records its size
 // in structureLength (MQRFH and MQRFH2 add to it) and moves writePosition past
-// it. messageLength is the caller's. A structure that does not fit in the
-// message buffer ends the run with the buffer message before anything is
-// written.
+// it; an MQMD becomes the current MQMD. messageLength is the caller's. A
+// structure that does not fit in the message buffer ends the run with the
+// buffer message before anything is written.
 void StartStructure(StructureKind kind, int runMode);
-void StartMQMD(int runMode);
-void StartMQMDE(int runMode);
-void StartMQDLH(int runMode);
-void StartMQIIH(int runMode);
-void StartMQCIH(int runMode);
-void StartMQRMH(int runMode);
-void StartMQWIH(int runMode);
-void StartMQSAPH(int runMode);
-void StartMQRFH(int runMode);
-void StartMQRFH2(int runMode);
-void StartMQCFH(int runMode);
-void StartMQCFIN(int runMode);
-void StartMQCFST(int runMode);
-void StartMQCFIL(int runMode);
-void StartMQCFSL(int runMode);
 
 // Ends the run with "\nBuffer Space has been exceeded. Increase MESSAGELENGTH"
 // unless `count` more bytes fit at `position` of the message buffer.

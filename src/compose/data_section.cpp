@@ -4,28 +4,22 @@
 // buffer.
 #include "compose/data_section.h"
 
-#include <sys/stat.h>
 #include <vexamq/mqi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 
+#include "base/end_run.h"
+#include "base/output.h"
+#include "base/record.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "compose/decoder.h"
-#include "run/entry.h"
-#include "run/output.h"
-#include "run/reader.h"
-#include "run/record.h"
-#include "run/run_state.h"
-#include "run/section_flags.h"
-#include "run/settings.h"
+#include "compose/included_file.h"
 
 namespace vexa {
-
-DataSectionState dataSection;
 
 namespace {
 
@@ -46,24 +40,6 @@ static_assert(kRFHStrucLength == 8 && kRFH2StrucLength == 8);
 static_assert(kCFSTStrucLength == 4 && kCFSTStringLength == 16);
 static_assert(kCFILStrucLength == 4 && kCFILCount == 12);
 static_assert(kCFSLStrucLength == 4 && kCFSLCount == 16 && kCFSLStringLength == 20);
-constexpr std::int64_t kRFHSize = sizeof(MQRFH);
-constexpr std::int64_t kCFSTSize = sizeof(MQCFST);
-constexpr std::int64_t kCFILSize = sizeof(MQCFIL);
-constexpr std::int64_t kCFSLSize = sizeof(MQCFSL);
-static_assert(kRFHSize == 32 && sizeof(MQRFH2) == 36 && kCFSTSize == 20 && kCFILSize == 16 && kCFSLSize == 24);
-
-[[noreturn]] void EndAsFailure(int runMode) {
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
-}
-
-// The file messages name the file with its exact bytes, at every level.
-[[noreturn]] void RefuseFile(const std::string& name, const char* reason, int runMode) {
-  Print(Level::Always, "\nThe file, ");
-  PrintBytes(Level::Always, name.data(), name.size());
-  Print(Level::Always, ", %s\n\n", reason);
-  EndAsFailure(runMode);
-}
 
 std::uint8_t* At(std::int64_t offset) { return composition.messageBuffer.get() + offset; }
 
@@ -90,7 +66,7 @@ std::uint8_t* WorkBlock(std::size_t size, int runMode) {
 // progress, n bytes otherwise. writePosition does not move.
 void Prefill(int runMode) {
   const DataSectionState& s = dataSection;
-  const std::int64_t count = s.cfslInProgress ? std::int64_t{s.n} * s.m : s.n;
+  const std::int64_t count = s.PendingWith(DataRule::StringList) ? std::int64_t{s.n} * s.m : s.n;
   if (count == 0) return;
   RequireRoom(s.dataStart, count, runMode);
   std::memset(At(s.dataStart), ' ', static_cast<std::size_t>(count));
@@ -124,28 +100,32 @@ void ReadStartDataNumbers(std::string_view record, int runMode) {
   s.n = ToInteger(ValueAreaText());
   s.fixed = true;
   if (s.n < 0) {
-    Print(Level::Below2, "\nThe STARTDATA length, %d, must not be negative\n", s.n);
-    EndAsFailure(runMode);
+    FailRun(runMode, Level::Below2, "\nThe STARTDATA length, %d, must not be negative\n", s.n);
   }
-  if (!s.cfslInProgress) return;
+  if (!s.PendingWith(DataRule::StringList)) return;
   PrepareValueArea(0);
   ReadValue(record, position, runMode);
   if (!TakePresentValue()) return;
   s.m = ToInteger(ValueAreaText());
   if (s.m < 1) {
-    Print(Level::Below2, "\nThe STARTDATA string count, %d, must be at least 1\n", s.m);
-    EndAsFailure(runMode);
+    FailRun(runMode, Level::Below2, "\nThe STARTDATA string count, %d, must be at least 1\n", s.m);
   }
 }
 
 // ------------------------------------------------------------ append rules
 
-DataKind ChooseDataKind() {
-  if (dataSection.rfhDataAnnounced) return DataKind::RFHData;
-  if (dataSection.rfh2DataAnnounced) return DataKind::RFH2Data;
-  if (flags.inMQCFIL) return DataKind::IntegerList;
-  if (flags.inMQCFSL) return DataKind::StringList;
-  return DataKind::General;
+// The rule a data record is appended by: announced name/value data first, then
+// a list structure that is open, else application data (DataRule::None).
+DataRule ChooseDataRule() {
+  for (const StructureRow& row : kStructures) {
+    const bool nameValue = row.data == DataRule::NameValueString || row.data == DataRule::NameValueElement;
+    if (nameValue && dataSection.Pending(row.kind)) return row.data;
+  }
+  for (const StructureRow& row : kStructures) {
+    const bool list = row.data == DataRule::IntegerList || row.data == DataRule::StringList;
+    if (list && flags.In(row.kind)) return row.data;
+  }
+  return DataRule::None;
 }
 
 void AppendGeneral(const std::uint8_t* bytes, std::size_t count, int runMode) {
@@ -193,8 +173,7 @@ void AppendIntegers(const std::uint8_t* bytes, std::size_t count, int runMode) {
   const std::string_view text(reinterpret_cast<const char*>(bytes), count);
   std::int64_t found = 0;
   if (!ForEachInteger(text, [&found](std::int32_t) { ++found; })) {
-    Print(Level::Always, "Invalid values input to MQCFIL");
-    EndAsFailure(runMode);
+    FailRun(runMode, Level::Always, "Invalid values input to MQCFIL");
   }
   std::int64_t kept = found;
   std::int64_t end = std::int64_t{s.listValueCount} + found;  // values in the list afterwards
@@ -237,25 +216,24 @@ void AppendStrings(const std::uint8_t* bytes, std::size_t count, int runMode) {
 // copies bytes as they are.
 bool AppendsAtWritePosition() {
   if (dataSection.fixed) return false;
-  const DataKind kind = ChooseDataKind();
-  return kind != DataKind::IntegerList;
+  return ChooseDataRule() != DataRule::IntegerList;
 }
 
 void Append(const std::uint8_t* bytes, std::size_t count, int runMode) {
   DataSectionState& s = dataSection;
-  s.dataKind = ChooseDataKind();
-  switch (s.dataKind) {
-    case DataKind::RFHData:
-    case DataKind::RFH2Data:
+  switch (ChooseDataRule()) {
+    case DataRule::NameValueString:
+    case DataRule::NameValueElement:
       AppendGeneral(bytes, count, runMode);
       break;
-    case DataKind::IntegerList:
+    case DataRule::IntegerList:
       AppendIntegers(bytes, count, runMode);
       break;
-    case DataKind::StringList:
+    case DataRule::StringList:
       AppendStrings(bytes, count, runMode);
       break;
-    case DataKind::General:
+    case DataRule::None:
+    case DataRule::String:
       // Application data (and an MQCFST string) are never padded, and from
       // here on no section of the run is.
       settings.nonAlign = true;
@@ -311,25 +289,8 @@ void DecodeLine(std::string_view content, int runMode) {
   }
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Keeps a file on the include chain while its lines are decoded.
-class IncludeChainEntry {
- public:
-  explicit IncludeChainEntry(FileIdentity identity) { dataSection.includeChain.push_back(std::move(identity)); }
-  ~IncludeChainEntry() {
-    if (!dataSection.includeChain.empty()) dataSection.includeChain.pop_back();
-  }
-  IncludeChainEntry(const IncludeChainEntry&) = delete;
-  IncludeChainEntry& operator=(const IncludeChainEntry&) = delete;
-};
-
-// One line of an included file, without its line feed (`terminated`: it had
-// one). A carriage return before the line feed belongs to the line end.
-void TakeIncludedLine(std::string_view line, bool terminated, int runMode) {
-  if (terminated && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+// One line of an included file, as the reader hands it on.
+void TakeIncludedLine(std::string_view line, int runMode) {
   if (!decode.text) {
     // Blanks, tabs and empty lines before a line are no data.
     std::size_t skip = 0;
@@ -340,44 +301,11 @@ void TakeIncludedLine(std::string_view line, bool terminated, int runMode) {
   DecodeLine(TrimEnd(line), runMode);
 }
 
-// Reads the file piece by piece and decodes each line as soon as it is whole,
-// so that reading stops where the data pass what the buffer can hold. A read
-// error ends the run: a shorter message must never go out unnoticed.
+// Decodes the file's lines as data as soon as each is whole, so that reading
+// stops where the data pass what the buffer can hold.
 void IncludeFile(const std::string& name, int runMode) {
-  std::unique_ptr<std::FILE, FileCloser> file(OpenIncludedFile(name, runMode));
-  struct stat info {};
-  if (fstat(fileno(file.get()), &info) != 0) RefuseFile(name, "could not be read", runMode);
-  for (const FileIdentity& open : dataSection.includeChain) {
-    if (open.device == info.st_dev && open.inode == info.st_ino) RefuseFile(name, "includes itself", runMode);
-  }
-  if (dataSection.includeChain.size() >= kMaxIncludeDepth) {
-    RefuseFile(name, "is included more than 32 files deep", runMode);
-  }
-  static_assert(kMaxIncludeDepth == 32, "the depth message names the bound");
   if (dataSection.includeChain.empty()) dataSection.includedBytes = 0;
-  IncludeChainEntry entry({info.st_dev, info.st_ino, name});
-
-  constexpr std::size_t kPiece = 65536;
-  std::unique_ptr<std::uint8_t[]> piece;
-  AllocateBuffer(kPiece, piece, runMode);
-  std::string carried;  // the start of a line that goes on in the next piece
-  for (;;) {
-    const std::size_t got = std::fread(piece.get(), 1, kPiece, file.get());
-    if (got < kPiece && std::ferror(file.get())) RefuseFile(name, "could not be read", runMode);
-    std::string_view rest(reinterpret_cast<const char*>(piece.get()), got);
-    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
-      if (carried.empty()) {
-        TakeIncludedLine(rest.substr(0, end), true, runMode);
-      } else {
-        carried.append(rest.substr(0, end));
-        TakeIncludedLine(carried, true, runMode);
-        carried.clear();
-      }
-    }
-    carried.append(rest);
-    if (got < kPiece) break;
-  }
-  if (!carried.empty()) TakeIncludedLine(carried, false, runMode);
+  ReadIncludedFile(name, runMode, [runMode](std::string_view line, bool) { TakeIncludedLine(line, runMode); });
 }
 
 // ------------------------------------------------------------ ENDDATA
@@ -387,41 +315,48 @@ void StoreField(StructureKind kind, std::size_t offset, std::int64_t value) {
   StoreLong(CurrentStructure(kind) + offset, static_cast<std::int32_t>(value));
 }
 
-void CompleteLengthFields(std::int64_t length, std::int64_t unpadded) {
+// Completes the length fields of a structure whose data the section was, by
+// the structure's data rule; a field its keyword gave keeps its value.
+void CompleteLengthFields(const StructureRow& row, std::int64_t length, std::int64_t unpadded) {
   const DataSectionState& s = dataSection;
+  const StructureKind kind = row.kind;
   const std::int64_t sectionBytes = s.sectionByteCount;
   const std::int64_t f = s.fixed ? s.n : sectionBytes;
-  if (s.rfhDataAnnounced && !s.rfhStrucLengthGiven) {
-    StoreField(StructureKind::MQRFH, kRFHStrucLength, length + kRFHSize);
-  }
-  if (s.rfh2DataAnnounced) {
-    if (!s.rfh2StrucLengthGiven && composition.started[Index(StructureKind::MQRFH2)]) {
-      const std::uint8_t* field = CurrentStructure(StructureKind::MQRFH2) + kRFH2StrucLength;
-      StoreField(StructureKind::MQRFH2, kRFH2StrucLength, LoadLong(field) + f + kNameValueLengthSize);
+  switch (row.data) {
+    case DataRule::None:
+      break;
+    case DataRule::NameValueString:
+      if (!s.rfhStrucLengthGiven) StoreField(kind, kRFHStrucLength, length + row.size);
+      break;
+    case DataRule::NameValueElement:
+      if (!s.rfh2StrucLengthGiven && composition.started[Index(kind)]) {
+        const std::uint8_t* field = CurrentStructure(kind) + kRFH2StrucLength;
+        StoreField(kind, kRFH2StrucLength, LoadLong(field) + f + kNameValueLengthSize);
+      }
+      if (!s.rfh2NameValueLengthGiven) StoreLong(At(composition.rfh2Position), static_cast<std::int32_t>(f));
+      composition.rfh2Position = composition.writePosition;
+      break;
+    case DataRule::String:
+      if (!s.cfstStrucLengthGiven) StoreField(kind, kCFSTStrucLength, f + row.size);
+      if (!s.cfstStringLengthGiven) StoreField(kind, kCFSTStringLength, f);
+      break;
+    case DataRule::IntegerList:
+      if (!s.cfilStrucLengthGiven) {
+        StoreField(kind, kCFILStrucLength, (s.fixed ? 4 * std::int64_t{s.n} : sectionBytes) + row.size);
+      }
+      if (!s.cfilCountGiven) StoreField(kind, kCFILCount, s.fixed ? s.n : sectionBytes / 4);
+      break;
+    case DataRule::StringList: {
+      const std::int64_t area = std::int64_t{s.n} * s.m;
+      if (!s.cfslStrucLengthGiven) {
+        StoreField(kind, kCFSLStrucLength, (s.fixed && area > sectionBytes ? area : sectionBytes) + row.size);
+      }
+      if (!s.cfslStringLengthGiven) {
+        StoreField(kind, kCFSLStringLength, s.fixed && area > unpadded ? s.n : unpadded / s.m);
+      }
+      if (!s.cfslCountGiven) StoreField(kind, kCFSLCount, s.m);
+      break;
     }
-    if (!s.rfh2NameValueLengthGiven) StoreLong(At(composition.rfh2Position), static_cast<std::int32_t>(f));
-    composition.rfh2Position = composition.writePosition;
-  }
-  if (s.cfstInProgress) {
-    if (!s.cfstStrucLengthGiven) StoreField(StructureKind::MQCFST, kCFSTStrucLength, f + kCFSTSize);
-    if (!s.cfstStringLengthGiven) StoreField(StructureKind::MQCFST, kCFSTStringLength, f);
-  }
-  if (s.cfilInProgress) {
-    if (!s.cfilStrucLengthGiven) {
-      StoreField(StructureKind::MQCFIL, kCFILStrucLength, (s.fixed ? 4 * std::int64_t{s.n} : sectionBytes) + kCFILSize);
-    }
-    if (!s.cfilCountGiven) StoreField(StructureKind::MQCFIL, kCFILCount, s.fixed ? s.n : sectionBytes / 4);
-  }
-  if (s.cfslInProgress) {
-    const std::int64_t area = std::int64_t{s.n} * s.m;
-    if (!s.cfslStrucLengthGiven) {
-      StoreField(StructureKind::MQCFSL, kCFSLStrucLength,
-                 (s.fixed && area > sectionBytes ? area : sectionBytes) + kCFSLSize);
-    }
-    if (!s.cfslStringLengthGiven) {
-      StoreField(StructureKind::MQCFSL, kCFSLStringLength, s.fixed && area > unpadded ? s.n : unpadded / s.m);
-    }
-    if (!s.cfslCountGiven) StoreField(StructureKind::MQCFSL, kCFSLCount, s.m);
   }
 }
 
@@ -430,16 +365,13 @@ void CompleteLengthFields(std::int64_t length, std::int64_t unpadded) {
 void ResetAfterSection() {
   DataSectionState& s = dataSection;
   ResetSpansAtEndData();
-  s.rfhDataAnnounced = false;
-  s.rfh2DataAnnounced = false;
+  for (bool& pending : s.dataPending) pending = false;
+  composition.rfh2NewHeader = false;
   s.fixed = false;
   s.n = 0;
   s.m = 1;
   s.sectionByteCount = 0;
   s.listValueCount = 0;
-  s.cfstInProgress = false;
-  s.cfilInProgress = false;
-  s.cfslInProgress = false;
   s.rfh2NameValueLengthGiven = false;
   s.cfstStrucLengthGiven = false;
   s.cfstStringLengthGiven = false;
@@ -460,8 +392,7 @@ bool ProcessStartData(std::string_view record, int runMode) {
   s.listValueCount = 0;
   ReadStartDataNumbers(record, runMode);
   Print(Level::Only1, "STARTDATA: %i\n", s.n);
-  ApplyStartDataTransition();
-  if (s.rfh2DataAnnounced) {
+  if (s.PendingWith(DataRule::NameValueElement)) {
     // The folder's NameValueLength field comes first; its data follow it.
     if (composition.rfh2Position == kNoPosition) composition.rfh2Position = composition.writePosition;
     RequireRoom(composition.rfh2Position, kNameValueLengthSize, runMode);
@@ -469,7 +400,6 @@ bool ProcessStartData(std::string_view record, int runMode) {
     composition.writePosition = s.dataStart;
     if (!composition.fixedLength) composition.messageLength += kNameValueLengthSize;
   } else {
-    flags.rfh2InProgress = false;
     s.dataStart = composition.writePosition;
   }
   Prefill(runMode);
@@ -489,14 +419,13 @@ bool ProcessEndData(std::string_view record, int runMode) {
     // refused like the other unbalanced delimiters rather than dropped.
     Print(Level::Always, "\nThe file reference, ");
     PrintBytes(Level::Always, decode.fileName.data(), decode.fileName.size());
-    Print(Level::Always, ", is not closed by a file delimiter\n\n");
-    EndAsFailure(runMode);
+    FailRun(runMode, Level::Always, ", is not closed by a file delimiter\n\n");
   }
   DataSectionState& s = dataSection;
   if (composition.writePosition != s.sectionEnd) ContinueBehindStructure(runMode);
   std::int64_t length = std::int64_t{composition.writePosition} - s.dataStart;
   const std::int64_t area = std::int64_t{s.n} * s.m;
-  if (s.cfslInProgress && s.fixed && length < area) {
+  if (s.PendingWith(DataRule::StringList) && s.fixed && length < area) {
     // The prefilled blanks complete the list.
     composition.writePosition = static_cast<std::int32_t>(s.dataStart + area);
     length = area;
@@ -511,8 +440,9 @@ bool ProcessEndData(std::string_view record, int runMode) {
   }
   if (s.sectionByteCount < length) s.sectionByteCount = static_cast<std::int32_t>(length);
   if (!composition.fixedLength) composition.messageLength += static_cast<std::int32_t>(length);
-  CompleteLengthFields(length, unpadded);
-  ApplyEndDataTransition();
+  for (const StructureRow& row : kStructures) {
+    if (s.Pending(row.kind)) CompleteLengthFields(row, length, unpadded);
+  }
   ResetAfterSection();
   s.sectionEnd = composition.writePosition;
   return true;

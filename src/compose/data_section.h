@@ -6,8 +6,6 @@
 // where the message buffer's capacity is guarded for data.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,74 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_context.h"
+
 namespace vexa {
-
-// How a data record is appended.
-enum class DataKind : std::uint8_t {
-  General,      // application data and the string of an MQCFST
-  RFHData,      // the name/value string of an MQRFH
-  RFH2Data,     // a name/value folder of an MQRFH2
-  IntegerList,  // the values of an MQCFIL
-  StringList,   // the strings of an MQCFSL
-};
-
-// An included file, told apart from the others by device and inode so that
-// different spellings of one name are recognised as the same file.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string name;  // as the reference gave it, for messages
-};
-
-// Data-section state. One section is open at a time; ENDDATA resets what a
-// section leaves behind, ResetAllRecords all of it.
-struct DataSectionState {
-  std::int32_t dataStart = 0;             // offset where the section's bytes begin
-  std::int32_t n = 0;                     // first STARTDATA number: bytes; MQCFIL values; MQCFSL string length
-  std::int32_t m = 1;                     // second STARTDATA number, MQCFSL only: the number of strings
-  bool fixed = false;                     // a first number was given
-  std::int32_t sectionByteCount = 0;      // bytes the records appended; the padded length after ENDDATA
-  DataKind dataKind = DataKind::General;  // the rule the latest record was appended by
-  std::int32_t listValueCount = 0;        // MQCFIL values written so far in this section
-  std::int32_t sectionEnd = 0;            // writePosition as the section last left it
-
-  // Set by the MQRFH and MQRFH2 keyword sets: the next section is name/value data.
-  bool rfhDataAnnounced = false;
-  bool rfh2DataAnnounced = false;
-
-  bool cfstInProgress = false;  // an MQCFST was started and its string is still to come
-  bool cfilInProgress = false;  // likewise for the integer list of an MQCFIL
-  bool cfslInProgress = false;  // likewise for the string list of an MQCFSL
-
-  // Given-by-keyword flags: a set flag keeps ENDDATA from computing that field.
-  // The two MQRFH/MQRFH2 StrucLength flags stay set for the rest of the run.
-  bool rfhStrucLengthGiven = false;
-  bool rfh2StrucLengthGiven = false;
-  bool rfh2NameValueLengthGiven = false;
-  bool cfstStrucLengthGiven = false;
-  bool cfstStringLengthGiven = false;
-  bool cfilStrucLengthGiven = false;
-  bool cfilCountGiven = false;
-  bool cfslStrucLengthGiven = false;
-  bool cfslStringLengthGiven = false;
-  bool cfslCountGiven = false;
-
-  // The work block that receives a record's decoded bytes; it only grows, so
-  // records after the longest one need no allocation.
-  std::unique_ptr<std::uint8_t[]> workBlock;
-  std::size_t workCapacity = 0;
-
-  // The files being included, outermost first.
-  std::vector<FileIdentity> includeChain;
-  // Bytes decoded from the outermost included file and the files it includes;
-  // more than the message buffer's capacity ends the run.
-  std::int64_t includedBytes = 0;
-};
-
-extern DataSectionState dataSection;
-
-// Included files may nest at most this deep.
-inline constexpr std::size_t kMaxIncludeDepth = 32;
 
 // Opens a data section if the record begins with STARTDATA and answers
 // whether it did. Reads n (and m while an MQCFSL is in progress), places the

@@ -1,24 +1,18 @@
 // The value decoder: the value reader for keyword values, the character step
 // for data records (with fast paths for hexadecimal digits and plain text
-// runs), the value area services and included files.
+// runs), and the value area services.
 #include "compose/decoder.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <climits>
 #include <cstring>
 
+#include "base/end_run.h"
+#include "base/output.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
-#include "run/entry.h"
-#include "run/output.h"
-#include "run/run_state.h"
 
 namespace vexa {
-
-DecodeState decode;
 
 namespace {
 
@@ -43,20 +37,7 @@ constexpr std::array<std::uint8_t, 256> kBaseClasses = [] {
   return classes;
 }();
 
-// "\nThe file, ", the name's exact bytes, ", ", the reason: at every level.
-[[noreturn]] void RefuseFile(const std::string& name, const char* reason, int runMode) {
-  Print(Level::Always, "\nThe file, ");
-  PrintBytes(Level::Always, name.data(), name.size());
-  Print(Level::Always, ", %s\n\n", reason);
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
-}
-
-[[noreturn]] void Fail(const char* message, int runMode) {
-  Print(Level::Below2, "%s", message);
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
-}
+[[noreturn]] void Fail(const char* message, int runMode) { FailRun(runMode, Level::Below2, "%s", message); }
 
 struct Delimiter {
   const char* bytes;
@@ -357,59 +338,6 @@ DataDecodeResult DecodeData(std::string_view content, std::size_t from, std::uin
   result.next = static_cast<std::size_t>(s.p_ - content.data());
   composition.structureLength += static_cast<std::int32_t>(result.written);
   return result;
-}
-
-// ------------------------------------------------------------ included files
-
-std::FILE* OpenIncludedFile(const std::string& name, int runMode) {
-  // Opened without waiting, so that a FIFO without a writer is turned away
-  // rather than blocking the run.
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat info {};
-  if (fd >= 0 && fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-    // Only a regular file ends where its contents end: a directory cannot be
-    // read as one, and a FIFO or a device may block or never end.
-    close(fd);
-    RefuseFile(name, S_ISDIR(info.st_mode) ? "could not be read" : "is not a regular file", runMode);
-  }
-  std::FILE* file = nullptr;
-  if (fd >= 0 && S_ISREG(info.st_mode)) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file = fdopen(fd, "rb");
-  }
-  if (file == nullptr) {
-    if (fd >= 0) close(fd);
-    RefuseFile(name, "could not be opened", runMode);
-  }
-  return file;
-}
-
-std::string ReadWholeFile(std::FILE* file) {
-  constexpr std::size_t kPiece = 4096;
-  std::string bytes;
-  std::rewind(file);
-  for (;;) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + kPiece);
-    const std::size_t got = std::fread(bytes.data() + at, 1, kPiece, file);
-    bytes.resize(at + got);
-    if (got < kPiece) break;
-  }
-  // Text: a carriage return and line feed pair becomes one line feed.
-  std::size_t w = 0;
-  for (std::size_t r = 0; r < bytes.size(); ++r) {
-    if (bytes[r] == '\r' && r + 1 < bytes.size() && bytes[r + 1] == '\n') continue;
-    bytes[w++] = bytes[r];
-  }
-  bytes.resize(w);
-  return bytes;
-}
-
-std::string LoadIncludedFile(const std::string& name, int runMode) {
-  std::FILE* file = OpenIncludedFile(name, runMode);
-  std::string contents = ReadWholeFile(file);
-  std::fclose(file);
-  return contents;
 }
 
 }  // namespace vexa

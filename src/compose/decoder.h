@@ -1,8 +1,7 @@
 // The value decoder: turns the text of a keyword value or a data record into
 // bytes, interpreting the hexadecimal, text and file delimiters, and holds the
 // small services all composition code shares: the value area and its
-// value-present test, the integer conversion, the field fill and the reading
-// of included files.
+// value-present test, the integer conversion and the field fill.
 //
 // Errors never come back to the caller: a decoding error prints its message,
 // sets run.exitCode to 1 and ends the run through EndRun.
@@ -14,31 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_context.h"
+
 namespace vexa {
-
-inline constexpr int kDelimiterField = 256;  // a delimiter is at most 255 bytes and a zero byte
-inline constexpr int kValueAreaSize = 600;   // a keyword value decodes to at most this many bytes
-
-// Decode state, kept for the whole run: it is not reset between values or
-// records, so a span left open by one value continues in the next.
-struct DecodeState {
-  char sDelimiter[kDelimiterField] = {'\x01'};      // hexadecimal delimiter, zero-terminated
-  char sTextDelimiter[kDelimiterField] = {'\x02'};  // text delimiter
-  char sFileDelimiter[kDelimiterField] = {'\x03'};  // file delimiter
-
-  bool hex = false;              // inside a hexadecimal span
-  bool text = false;             // inside a text span
-  bool file = false;             // inside a file reference
-  bool nibblePending = false;    // the high half of a byte has been read
-  std::uint8_t pendingHigh = 0;  // that half, 0..15
-  bool valuePresent = false;     // a hexadecimal digit was decoded since the flag was last cleared
-  bool blankSqueeze = true;      // data records: blanks and tabs are dropped while set
-  std::string fileName;          // the name of the file reference being read
-
-  std::uint8_t valueArea[kValueAreaSize] = {};  // the decoded bytes of one keyword value
-};
-
-extern DecodeState decode;
 
 // ------------------------------------------------------------ keyword values
 
@@ -103,7 +80,7 @@ struct DataDecodeResult {
 //
 // When a file reference closes, decoding stops just past its closing
 // delimiter and the result says so, with the file's name. The caller then
-// appends the `written` bytes, takes the file in (LoadIncludedFile), decodes
+// appends the `written` bytes, takes the file in (ReadIncludedFile, compose/included_file.h), decodes
 // each of the file's lines through this same function (a line may hold a file
 // reference of its own) and finally resumes this record by calling again with
 // from = result.next.
@@ -120,21 +97,5 @@ void BeginDataRecord();
 // End of a data section: the text span and the value-present flag are
 // cleared; a hexadecimal span (and a pending nibble) stays as it is.
 void ResetSpansAtEndData();
-
-// ------------------------------------------------------------ included files
-
-// Opens the named file for reading, never waiting on it. When it cannot be
-// opened: "\nThe file, ", the name, ", could not be opened\n\n" at every level,
-// exit code 1, EndRun. Only a regular file is opened: a directory ends the run
-// the same way with "could not be read", a FIFO, device or socket with "is not
-// a regular file".
-std::FILE* OpenIncludedFile(const std::string& name, int runMode);
-
-// Reads an opened file whole, from its start, as text: each carriage return
-// directly before a line feed is dropped. Does not close the file.
-std::string ReadWholeFile(std::FILE* file);
-
-// OpenIncludedFile, ReadWholeFile and close: the file's contents as text.
-std::string LoadIncludedFile(const std::string& name, int runMode);
 
 }  // namespace vexa

@@ -1,12 +1,14 @@
-// The routine shared by every header keyword set: match, prepare the value
-// area, decode, store by the entry's conversion, echo.
+// The routine shared by every keyword set: match, set the given flag, move the
+// RFH2 position, prepare the value area, decode, store by the entry's
+// conversion, apply the effects, echo.
 #include "headers/keyword_set.h"
 
 #include <cstring>
 
+#include "base/output.h"
+#include "base/record.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
-#include "run/output.h"
-#include "run/record.h"
 
 namespace vexa {
 
@@ -21,6 +23,38 @@ int PreparedBlanks(const KeywordEntry& entry) {
     default:
       return 0;
   }
+}
+
+// Where an entry's field lies: its bytes, and its offset in the message
+// buffer when it lies there by position (the structure itself may be the put
+// descriptor, which is no part of the buffer).
+struct FieldPlace {
+  std::uint8_t* bytes = nullptr;  // null when the place is not in the buffer
+  std::int64_t position = 0;      // offset in the message buffer, for places outside the structure
+  bool positional = false;
+};
+
+FieldPlace Locate(const KeywordEntry& entry, StructureKind kind) {
+  FieldPlace place;
+  std::int64_t position = 0;
+  switch (entry.place) {
+    case Place::Structure:
+      place.bytes = CurrentStructure(kind) + entry.offset;
+      return place;
+    case Place::AfterStructure:
+      position = std::int64_t{composition.current[Index(kind)]} + Row(kind).size + entry.offset;
+      break;
+    case Place::ElementPosition:
+      // No element yet: nowhere to write, nothing to show.
+      position = composition.rfh2Position == kNoPosition ? -1 : std::int64_t{composition.rfh2Position} + entry.offset;
+      break;
+  }
+  place.positional = true;
+  place.position = position;
+  if (position >= 0 && position + entry.width <= settings.bufferCapacity) {
+    place.bytes = composition.messageBuffer.get() + position;
+  }
+  return place;
 }
 
 void Store(const KeywordEntry& entry, std::uint8_t* field) {
@@ -43,29 +77,72 @@ void Store(const KeywordEntry& entry, std::uint8_t* field) {
     case Conversion::SingleCharacter:
       *field = decode.valueArea[0];
       break;
+    case Conversion::NoValue:
+      break;
   }
 }
 
-void Echo(const KeywordEntry& entry, const std::uint8_t* field) {
-  if (!ShouldPrint(Level::Only1)) return;
-  const char conversion = EchoConversion(entry.echo);
-  if (conversion == 's') {
-    // Never more than the field's width, and no further than its first zero byte.
-    char text[kValueAreaSize + 1];
-    std::memcpy(text, field, entry.width);
-    text[entry.width] = '\0';
-    Print(Level::Only1, entry.echo, text);
-  } else if (entry.conversion == Conversion::SingleCharacter) {
-    Print(Level::Only1, entry.echo, static_cast<int>(static_cast<signed char>(*field)));
-  } else {
-    Print(Level::Only1, entry.echo, static_cast<int>(LoadLong(field)));
+// The RFH2 position before a value: where the next element's NameValueLength
+// lies.
+void MoveElementPosition(const KeywordEntry& entry, StructureKind kind) {
+  if (Has(entry.effects, Effect::StartsElement)) composition.rfh2Position = composition.writePosition;
+  if (Has(entry.effects, Effect::AdvancesElement)) {
+    const std::int32_t size = Row(kind).size;
+    if (composition.rfh2Position == kNoPosition) {
+      composition.rfh2Position = composition.current[Index(kind)] + size;
+    } else if (composition.rfh2NewHeader) {
+      composition.rfh2Position += size;
+    }
+  }
+}
+
+void ApplyEffectsAfterValue(const KeywordEntry& entry, StructureKind kind, const std::uint8_t* field, bool stored) {
+  if (stored && Has(entry.effects, Effect::SetsCharacterSet)) composition.currentCharacterSet = LoadLong(field);
+  if (Has(entry.effects, Effect::AnnouncesData)) dataSection.Pending(kind) = true;
+  if (Has(entry.effects, Effect::FixesMessageLength) && !composition.fixedLength) {
+    composition.messageLength += LoadLong(field) - Row(kind).size;
+    composition.fixedLength = true;
+  }
+}
+
+void Echo(const KeywordEntry& entry, const FieldPlace& place) {
+  if (entry.echo == nullptr || !ShouldPrint(Level::Only1)) return;
+  // The field's bytes; a part outside the message buffer shows as zero bytes.
+  std::uint8_t field[kValueAreaSize + 1] = {};
+  if (place.bytes != nullptr) {
+    std::memcpy(field, place.bytes, entry.width);
+  } else if (place.positional) {
+    for (std::int64_t i = 0; i < entry.width; ++i) {
+      const std::int64_t at = place.position + i;
+      if (at >= 0 && at < settings.bufferCapacity) field[i] = composition.messageBuffer[static_cast<std::size_t>(at)];
+    }
+  }
+  switch (EchoConversion(entry.echo)) {
+    case 's':
+      // Never more than the field's width, and no further than its first zero byte.
+      Print(Level::Only1, entry.echo, reinterpret_cast<const char*>(field));
+      break;
+    case 'x':
+      Print(Level::Only1, entry.echo, static_cast<unsigned>(LoadLong(field)));
+      break;
+    case 'i':
+    case 'd':
+      if (entry.conversion == Conversion::SingleCharacter) {
+        Print(Level::Only1, entry.echo, static_cast<int>(static_cast<signed char>(field[0])));
+      } else {
+        Print(Level::Only1, entry.echo, static_cast<int>(LoadLong(field)));
+      }
+      break;
+    default:
+      Print(Level::Only1, entry.echo, 0);  // a label alone; the argument is unused
+      break;
   }
 }
 
 }  // namespace
 
-bool ApplyKeywordRecord(std::span<const KeywordEntry> table, std::string_view record, std::uint8_t* structure,
-                        bool* given, int runMode) {
+const KeywordEntry* ApplyKeywordRecord(std::span<const KeywordEntry> table, StructureKind kind, std::string_view record,
+                                       int runMode) {
   const KeywordEntry* entry = nullptr;
   for (const KeywordEntry& candidate : table) {
     if (BeginsWith(record, candidate.keyword)) {
@@ -73,22 +150,29 @@ bool ApplyKeywordRecord(std::span<const KeywordEntry> table, std::string_view re
       break;
     }
   }
-  if (entry == nullptr) return false;
+  if (entry == nullptr) return nullptr;
 
-  if (given != nullptr && entry->givenFlag != kNoFlag) given[entry->givenFlag] = true;
-  PrepareValueArea(PreparedBlanks(*entry));
-  // The value fills a field; it adds no bytes to the message, so the length
-  // the structure's start recorded stays as it was.
-  const std::int32_t recordedLength = composition.structureLength;
-  DecodeValue(record, entry->keyword.size(), runMode);
-  composition.structureLength = recordedLength;
-  std::uint8_t* field = structure + entry->offset;
-  if (TakePresentValue()) {
-    Store(*entry, field);
-    if (entry->effect == Effect::SetsCharacterSet) composition.currentCharacterSet = LoadLong(field);
+  if (entry->given.flag != nullptr && !entry->given.onlyWithValue) *entry->given.flag = true;
+  MoveElementPosition(*entry, kind);
+  FieldPlace place = Locate(*entry, kind);
+  bool stored = false;
+  if (entry->conversion != Conversion::NoValue) {
+    PrepareValueArea(PreparedBlanks(*entry));
+    // The value fills a field; it adds no bytes to the message, so the length
+    // the structure's start recorded stays as it was.
+    const std::int32_t recordedLength = composition.structureLength;
+    DecodeValue(record, entry->keyword.size(), runMode);
+    composition.structureLength = recordedLength;
+    if (TakePresentValue()) {
+      if (place.bytes == nullptr) RequireRoom(place.position, entry->width, runMode);
+      Store(*entry, place.bytes);
+      stored = true;
+      if (entry->given.flag != nullptr) *entry->given.flag = true;
+    }
   }
-  Echo(*entry, field);
-  return true;
+  ApplyEffectsAfterValue(*entry, kind, place.bytes, stored);
+  Echo(*entry, place);
+  return entry;
 }
 
 }  // namespace vexa

@@ -1,6 +1,8 @@
-// The table type that every header keyword set shares, and the one routine
-// that applies a record to a structure through such a table. A new header
-// kind is a new constexpr table, not new control flow.
+// The row type that every keyword set shares, the one routine that applies a
+// record through such a table, and the checks a table must pass. A keyword is
+// a row: its field and where the field lies, how the value becomes bytes, its
+// echo, the given-by-keyword flag it sets, and any extra effect, which the
+// routine applies in one place. A new keyword set is a new table.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/structures.h"
 #include "compose/decoder.h"
 
 namespace vexa {
@@ -20,43 +23,91 @@ enum class Conversion : std::uint8_t {
   ZeroPadded,       // `width` bytes; a shorter value is completed with zero bytes
   SingleCharacter,  // the value's first byte
   BlankArea,        // as BlankPadded, but the whole value area is preset to blanks
+  NoValue,          // the keyword takes no value: nothing is decoded or stored
 };
 
-// What else recognising the keyword does.
+// Where a row's field lies (what it stores to and what its echo shows).
+enum class Place : std::uint8_t {
+  Structure,        // `offset` bytes into the current structure of the set's kind
+  AfterStructure,   // `offset` bytes past the structure's fixed part (the data behind it)
+  ElementPosition,  // `offset` bytes past the remembered RFH2 position (its NameValueLength at 0)
+};
+
+// Extra effects of a row, applied by the routine in this order: before the
+// value, the RFH2 position moves (StartsElement, AdvancesElement); after it,
+// a stored value may set the character set, and the data announcement and the
+// message length follow, value or not.
 enum class Effect : std::uint8_t {
+  None = 0,
+  StartsElement = 1 << 0,       // the RFH2 position becomes writePosition: an element begins there
+  AdvancesElement = 1 << 1,     // the RFH2 position becomes the structure's end if unset, or moves past a
+                                // structure begun since the last data section
+  SetsCharacterSet = 1 << 2,    // a stored value also becomes the current character set
+  AnnouncesData = 1 << 3,       // the next data section is this structure's data
+  FixesMessageLength = 1 << 4,  // messageLength grows by the field less the structure's size, then stays fixed
+};
+constexpr Effect operator|(Effect a, Effect b) {
+  return static_cast<Effect>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+constexpr bool Has(Effect effects, Effect effect) {
+  return (static_cast<std::uint8_t>(effects) & static_cast<std::uint8_t>(effect)) != 0;
+}
+
+// What taking the record does to the grammar; the reader applies it.
+enum class Grammar : std::uint8_t {
   None,
-  SetsCharacterSet,  // a stored value also becomes the current character set
+  AllowsStartData,  // STARTDATA may come next
+  OnlyStartData,    // every section flag is cleared but startDataAllowed, which is set
 };
 
-inline constexpr std::int8_t kNoFlag = -1;
+// The given-by-keyword flag a row sets: a named flag of the run context.
+struct Given {
+  bool* flag = nullptr;        // none when null
+  bool onlyWithValue = false;  // set only when a value was stored; else whenever the keyword is recognised
+};
 
-// One keyword of a set. The echo is a printf format with exactly one
-// conversion: %i or %d shows an integer field (a single-character field as its
-// signed value), %s a character field as text bounded by the field's width.
+// One keyword of a set. The echo is a printf format: with %i or %d it shows an
+// integer field (a single-character field as its signed value), with %x an
+// integer field in hexadecimal, with %s a character field as text bounded by
+// the field's width; without a conversion it is a label alone; null means no
+// echo.
 struct KeywordEntry {
   std::string_view keyword;  // matched at the record's start over its own length
-  std::uint16_t offset;      // of the field in the structure
-  std::uint16_t width;       // of the field in bytes (4 for integers)
-  Conversion conversion;
-  const char* echo;  // printed at level 1 after the record, changed or not
-  Effect effect = Effect::None;
-  std::int8_t givenFlag = kNoFlag;  // index of the field-given flag that recognition sets
+  std::uint16_t offset = 0;  // of the field at its place
+  std::uint16_t width = 0;   // of the field in bytes (4 for integers; 0: no field)
+  Conversion conversion = Conversion::NoValue;
+  const char* echo = nullptr;  // printed at level 1 after the record, changed or not
+  Place place = Place::Structure;
+  Effect effects = Effect::None;
+  Given given{};
+  Grammar grammar = Grammar::None;
 };
 
-// Applies one record through `table` to the structure whose bytes begin at
-// `structure` (any alignment; fields are read and written byte-wise):
-// the first entry whose keyword begins the record wins; its field-given flag
-// (in `given`, when there is one) is set; the value area is prepared; the value
-// after the keyword is decoded; a present value is stored by the entry's
-// conversion (an absent one leaves the field, except that blank-padded fields
-// become blanks); the echo is printed at level 1. The value's bytes do not
-// count in composition.structureLength. Answers true when a keyword matched,
-// false (changing nothing) otherwise.
-bool ApplyKeywordRecord(std::span<const KeywordEntry> table, std::string_view record, std::uint8_t* structure,
-                        bool* given, int runMode);
+// Applies one record through `table` to the current structure of `kind` (any
+// alignment; fields are read and written byte-wise): the first entry whose
+// keyword begins the record wins; its given flag is set as the entry says;
+// unless it takes no value, the value area is prepared, the value after the
+// keyword decoded, and a present value stored by the entry's conversion (an
+// absent one leaves the field, except that blank-padded fields become blanks);
+// the effects are applied and the echo printed at level 1. Answers the entry,
+// or null (changing nothing) when no keyword matched. The value's bytes do not
+// count in composition.structureLength. A field to be written outside the
+// message buffer ends the run with the buffer message.
+// REQUIRES: a structure of `kind` was started (MQMD: the current MQMD).
+const KeywordEntry* ApplyKeywordRecord(std::span<const KeywordEntry> table, StructureKind kind, std::string_view record,
+                                       int runMode);
+
+// The keyword table of a structure kind; empty for a kind without field
+// keywords yet.
+std::span<const KeywordEntry> KeywordTableOf(StructureKind kind);
+
+// Offers the record to the keyword set of `kind`, applied to the current
+// structure of that kind; answers the entry that took it, or null. The caller
+// applies the entry's grammar.
+const KeywordEntry* ProcessKeywordSet(StructureKind kind, std::string_view record, int runMode);
 
 // ------------------------------------------------------------- table checks
-// For static_assert next to each table.
+// For static_assert over every table.
 
 // The conversion letter of an echo format with exactly one conversion, or 0.
 constexpr char EchoConversion(const char* format) {
@@ -74,6 +125,23 @@ constexpr char EchoConversion(const char* format) {
   return conversions == 1 ? found : 0;
 }
 
+// The number of conversions in an echo format ("%%" is none); -1 when a
+// conversion is cut off at the format's end.
+constexpr int EchoConversionCount(const char* format) {
+  int conversions = 0;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p == '-' || *p == '.' || (*p >= '0' && *p <= '9')) ++p;
+    if (*p == '\0') return -1;
+    ++conversions;
+  }
+  return conversions;
+}
+
+constexpr bool IsInteger(Conversion c) { return c == Conversion::Integer || c == Conversion::IntegerAdded; }
+
 // No keyword is hidden behind an earlier keyword that begins it.
 constexpr bool NoKeywordShadowed(std::span<const KeywordEntry> table) {
   for (std::size_t later = 0; later < table.size(); ++later) {
@@ -84,36 +152,70 @@ constexpr bool NoKeywordShadowed(std::span<const KeywordEntry> table) {
   return true;
 }
 
-// Every field lies inside the structure, has its conversion's width, and no
-// two fields overlap.
+// Every field lies inside its place (the structure, the 8 bytes at the RFH2
+// position, at most a value area's worth behind the structure) and has its
+// conversion's width; no two stored fields of the structure overlap; and each
+// effect has the kind of field it works on.
 constexpr bool FieldsWellFormed(std::span<const KeywordEntry> table, std::size_t structureSize) {
+  constexpr std::size_t kElementPlace = 8;
   for (std::size_t i = 0; i < table.size(); ++i) {
     const KeywordEntry& e = table[i];
-    if (e.offset + e.width > structureSize || e.width == 0) return false;
-    const bool integer = e.conversion == Conversion::Integer || e.conversion == Conversion::IntegerAdded;
-    if (integer && e.width != 4) return false;
+    const bool stored = e.conversion != Conversion::NoValue;
+    if (e.width > kValueAreaSize || (stored && e.width == 0)) return false;
+    if (IsInteger(e.conversion) && e.width != 4) return false;
     if (e.conversion == Conversion::SingleCharacter && e.width != 1) return false;
-    if (e.width > kValueAreaSize) return false;
+    switch (e.place) {
+      case Place::Structure:
+        if (e.offset + e.width > structureSize) return false;
+        break;
+      case Place::ElementPosition:
+        if (e.offset + e.width > kElementPlace) return false;
+        break;
+      case Place::AfterStructure:
+        if (stored) return false;  // shown, never written
+        break;
+    }
+    if (Has(e.effects, Effect::SetsCharacterSet) && !IsInteger(e.conversion)) return false;
+    if (Has(e.effects, Effect::FixesMessageLength) &&
+        (e.conversion != Conversion::Integer || e.place != Place::Structure)) {
+      return false;
+    }
+    if (Has(e.effects, Effect::AdvancesElement) && e.place != Place::ElementPosition) return false;
+    if (e.given.onlyWithValue && !stored) return false;
     for (std::size_t j = 0; j < i; ++j) {
       const KeywordEntry& f = table[j];
-      if (e.offset < f.offset + f.width && f.offset < e.offset + e.width) return false;
+      const bool bothStored = stored && f.conversion != Conversion::NoValue;
+      const bool bothInStructure = e.place == Place::Structure && f.place == Place::Structure;
+      if (bothStored && bothInStructure && e.offset < f.offset + f.width && f.offset < e.offset + e.width) return false;
     }
   }
   return true;
 }
 
-// Every echo has one conversion that suits its field: %i or %d for integers
-// and single characters, %s for character fields and single characters.
+// Every echo suits its field: %i or %d for integers and single characters,
+// %x for integers, %s for character fields and single characters; a label
+// alone only for keywords that take no value; no echo at all is allowed.
 constexpr bool EchoesMatchFields(std::span<const KeywordEntry> table) {
   for (const KeywordEntry& e : table) {
+    if (e.echo == nullptr) continue;
+    const int count = EchoConversionCount(e.echo);
+    if (count == 0 && e.conversion == Conversion::NoValue) continue;
+    if (count != 1) return false;
     const char c = EchoConversion(e.echo);
-    const bool integer = e.conversion == Conversion::Integer || e.conversion == Conversion::IntegerAdded;
+    const bool integer = IsInteger(e.conversion) || (e.conversion == Conversion::NoValue && e.width == 4);
     const bool single = e.conversion == Conversion::SingleCharacter;
     if ((c == 'i' || c == 'd') && (integer || single)) continue;
-    if (c == 's' && !integer) continue;
+    if (c == 'x' && integer) continue;
+    if (c == 's' && !IsInteger(e.conversion) && e.width > 0) continue;
     return false;
   }
   return true;
+}
+
+// All three checks, for a table that fills a structure of `kind`.
+constexpr bool TableWellFormed(std::span<const KeywordEntry> table, StructureKind kind) {
+  return NoKeywordShadowed(table) && FieldsWellFormed(table, static_cast<std::size_t>(Row(kind).size)) &&
+         EchoesMatchFields(table);
 }
 
 }  // namespace vexa

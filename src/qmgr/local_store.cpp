@@ -569,10 +569,8 @@ class HeldFlusher {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<LocalConnection*> conns_;
-  pid_t list_pid_ = 0;  // the process whose connections conns_ holds
-  // The process whose flusher thread runs; set under mu_, read without it by
-  // Wake, which the flusher thread itself calls while it holds mu_.
-  std::atomic<pid_t> thread_pid_ = 0;
+  pid_t list_pid_ = 0;                // the process whose connections conns_ holds
+  std::atomic<pid_t> thread_pid_{0};  // the process whose flusher thread runs
 };
 
 class LocalConnection final : public Connection {
@@ -1891,7 +1889,9 @@ void HeldFlusher::Add(LocalConnection* c) {
 }
 
 void HeldFlusher::Wake() {
-  if (thread_pid_ != getpid()) {
+  // The flusher thread itself wakes it too (publishing may take gets again),
+  // holding mu_: once the thread runs, waking takes no lock.
+  if (thread_pid_.load() != getpid()) {
     std::lock_guard lock(mu_);
     StartIfNeeded();
   }

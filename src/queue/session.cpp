@@ -6,15 +6,12 @@
 #include <new>
 #include <utility>
 
-#include "compose/arena.h"
-#include "run/entry.h"
-#include "run/output.h"
-#include "run/run_state.h"
-#include "run/settings.h"
+#include "base/end_run.h"
+#include "base/output.h"
+#include "base/run_context.h"
+#include "queue/get_session.h"
 
 namespace vexa {
-
-QueueSession session;
 
 namespace {
 
@@ -28,9 +25,8 @@ bool Failed() { return session.compCode != MQCC_OK; }
 
 }  // namespace
 
-void RunSession(int runMode) {
-  int result = 0;
-  if (runMode == kPutMode) result = RunPutSession(runMode);
+void RunSession() {
+  const int result = run.runMode == kPutMode ? RunPutSession() : RunGetSession();
   if (result == 1) {
     MQBACK(session.hconn, &session.compCode, &session.reason);
     Print(Level::Below2, "\nMQBACK return code: %d\n", session.reason);
@@ -39,12 +35,12 @@ void RunSession(int runMode) {
   Print(Level::Below2, "\nMQDISC reason code: %d\n", session.reason);
 }
 
-int RunPutSession(int runMode) {
-  if (ConnectQueueManager() == 1) EndRun(run.exitCode, runMode);
-  if (OpenQueue() == 1) EndRun(run.exitCode, runMode);
+int RunPutSession() {
+  if (ConnectQueueManager() == 1) EndRun(run.exitCode, run.runMode);
+  if (OpenQueue() == 1) EndRun(run.exitCode, run.runMode);
   SettleMessageLength();
   AllocateMessageCopy();
-  CopyMessage(runMode);
+  CopyMessage();
   PutMessages();
   CloseQueue();
   EndUnitOfWork();
@@ -90,9 +86,7 @@ void SettleMessageLength() {
   // data line dropped by a fixed section, for instance) is refused.
   const std::int64_t composed = composition.fixedLength ? settings.bufferCapacity : composition.writePosition;
   if (composition.messageLength > composed) {
-    Print(Level::Below2, "\nBuffer Space has been exceeded. Increase MESSAGELENGTH");
-    run.exitCode = 1;
-    EndRun(run.exitCode, run.runMode);
+    FailRun(run.runMode, Level::Below2, "\nBuffer Space has been exceeded. Increase MESSAGELENGTH");
   }
 }
 
@@ -106,21 +100,22 @@ void AllocateMessageCopy() {
   const std::size_t size = static_cast<std::size_t>(composition.messageLength > 0 ? composition.messageLength : 1);
   session.messageCopy.reset(new (std::nothrow) std::uint8_t[size]);
   session.receiveBuffer.reset(new (std::nothrow) std::uint8_t[size]);
+  session.receiveLength = session.receiveBuffer != nullptr ? composition.messageLength : 0;
 }
 
-void CopyMessage(int runMode) {
+void CopyMessage() {
+  const int runMode = run.runMode;
   const std::size_t length = static_cast<std::size_t>(composition.messageLength);
   if (runMode == kPutMode) {
     session.messageCopy = std::move(composition.messageBuffer);
-  } else if (session.messageCopy != nullptr && session.receiveBuffer != nullptr) {
-    std::memcpy(session.messageCopy.get(), composition.messageBuffer.get(), length);
   }
-  if (session.messageCopy == nullptr) {
-    Print(Level::Below2, "Storage allocation for the message buffer failed:\t");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+  // Get mode needs both of its buffers: without the receive buffer there is
+  // nothing to get into, and the comparison would read a copy never made.
+  if (session.messageCopy == nullptr || (runMode != kPutMode && session.receiveBuffer == nullptr)) {
+    FailRun(runMode, Level::Below2, "Storage allocation for the message buffer failed:\t");
   }
   if (runMode != kPutMode) {
+    std::memcpy(session.messageCopy.get(), composition.messageBuffer.get(), length);
     Print(Level::Below2, "Message data:\t");
     return;
   }
@@ -141,9 +136,7 @@ void PutMessages() {
     MQPUT(session.hconn, session.hobj, &run.putDescriptor, &settings.pmo, composition.messageLength,
           session.messageCopy.get(), &session.compCode, &session.reason);
     if (Failed()) {
-      Print(Level::Below2, "\nMQPUT failed, reason: %d\n", session.reason);
-      run.exitCode = 1;
-      EndRun(run.exitCode, run.runMode);
+      FailRun(run.runMode, Level::Below2, "\nMQPUT failed, reason: %d\n", session.reason);
     }
     Print(Level::Below2, "MQPUT  reason code: %d\n", session.reason);
   }
@@ -157,8 +150,8 @@ std::int32_t CloseQueue() {
       Print(Level::Below2, "\nMQCLOSE warning, reason: %d - continue processing\n", session.reason);
     } else {
       Print(Level::Below2, "\nMQCLOSE failed, reason: %d\n", session.reason);
+      if (run.runMode == kPutMode) FailRun(run.runMode);
       run.exitCode = 1;
-      if (run.runMode == kPutMode) EndRun(run.exitCode, run.runMode);
     }
   }
   Print(Level::Below2, "\nMQCLOSE reason code: %d\n", session.reason);
@@ -173,9 +166,7 @@ namespace {
 void EndUnitOfWorkWith(void (*call)(MQHCONN, PMQLONG, PMQLONG), const char* failed, const char* done) {
   call(session.hconn, &session.compCode, &session.reason);
   if (Failed() && session.reason != MQRC_ENVIRONMENT_ERROR) {
-    Print(Level::Below2, failed, session.reason);
-    run.exitCode = 1;
-    EndRun(run.exitCode, run.runMode);
+    FailRun(run.runMode, Level::Below2, failed, session.reason);
   }
   Print(Level::Below2, done, session.reason);
 }

@@ -1,8 +1,10 @@
 // The queue session: the calls the program makes to the queue manager after
 // the whole script has been read. In put mode it connects, opens the queue,
 // puts the composed message duplicateCount times, closes the queue, ends the
-// unit of work as the options ask and disconnects. Any failure before the
-// disconnect ends the run at once.
+// unit of work as the options ask and disconnects; any failure before the
+// disconnect ends the run at once. In get-and-compare mode the get session
+// (queue/get_session.h) takes the put's place between the shared steps.
+// The session reads the run mode from the run state (run.runMode) only.
 #pragma once
 
 #include <vexamq/mqi.h>
@@ -10,25 +12,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/run_context.h"
+
 namespace vexa {
 
-struct QueueSession {
-  MQOD od{};                                      // the queue as opened
-  MQHCONN hconn = MQHC_UNUSABLE_HCONN;            // connection handle
-  MQHOBJ hobj = MQHO_UNUSABLE_HOBJ;               // object handle
-  MQLONG compCode = MQCC_OK;                      // completion code of the last call
-  MQLONG reason = MQRC_NONE;                      // reason code of the last call
-  std::unique_ptr<std::uint8_t[]> messageCopy;    // what MQPUT sends: in put mode the composed buffer itself
-  std::unique_ptr<std::uint8_t[]> receiveBuffer;  // what MQGET fills (get mode)
-};
-
-extern QueueSession session;
-
-// The whole session, once; then MQDISC.
-void RunSession(int runMode);
+// The whole session, once, in the run's mode; after a get session that
+// returned 1, MQBACK; then MQDISC.
+void RunSession();
 // Connect, open, settle, copy, put, close, end the unit of work. Returns 0;
 // every failure inside it ends the run.
-int RunPutSession(int runMode);
+int RunPutSession();
 // MQCONN to run.queueManagerName. Returns exitCode (1 after a failure).
 std::int32_t ConnectQueueManager();
 // MQOPEN of the queue with settings.Openoptions. Returns exitCode.
@@ -41,8 +34,9 @@ void SettleMessageLength();
 // the composed buffer serves as the copy.
 void AllocateMessageCopy();
 // Makes the composed message the message copy (put mode: the buffer itself
-// passes to the session; get mode: its bytes are copied) and shows it.
-void CopyMessage(int runMode);
+// passes to the session; get mode: its bytes are copied) and shows it. A
+// buffer that was not obtained ends the run as a failure.
+void CopyMessage();
 // MQPUT duplicateCount times; the first failure ends the run.
 void PutMessages();
 // MQCLOSE. Returns exitCode.

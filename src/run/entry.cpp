@@ -1,43 +1,20 @@
-// Start-up, command line, help, buffers and the verdict that ends every run.
+// Start-up, the command line, help, the run's buffers and the end of input.
 #include "run/entry.h"
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <new>
 #include <string_view>
 
-#include "compose/arena.h"
-#include "compose/data_section.h"
-#include "compose/decoder.h"
-#include "headers/mqmd_keywords.h"
+#include "base/output.h"
+#include "base/run_context.h"
 #include "queue/session.h"
 #include "run/help_text.h"
-#include "run/output.h"
-#include "run/reader.h"
-#include "run/run_state.h"
-#include "run/section_flags.h"
-#include "run/settings.h"
 
 namespace vexa {
 
 namespace {
-
-void ExitProcess(int status) {
-  FlushOutput();
-  std::exit(status);
-}
-
-ProcessEnd processEnd = ExitProcess;
-
-// Ends the run as a failure after printing `message` (at levels 0 and 1).
-[[noreturn]] void Refuse(const char* message, const char* argument, int runMode) {
-  Print(Level::Below2, message, argument);
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
-}
 
 bool IsHelpRequest(const char* argument) {
   const std::string_view a(argument);
@@ -48,17 +25,13 @@ bool IsHelpRequest(const char* argument) {
 void TakeName(char (&field)[kNameLength], const char* name, const char* what, int runMode) {
   const std::size_t length = std::strlen(name);
   if (length > static_cast<std::size_t>(kNameLength)) {
-    Print(Level::Below2, "\nThe %s name, %s, is longer than %d characters\n", what, name, kNameLength);
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    FailRun(runMode, Level::Below2, "\nThe %s name, %s, is longer than %d characters\n", what, name, kNameLength);
   }
   std::memset(field, 0, sizeof field);
   std::memcpy(field, name, length);
 }
 
 }  // namespace
-
-void SetProcessEnd(ProcessEnd hook) { processEnd = hook != nullptr ? hook : ExitProcess; }
 
 void PrintTimeStamp() {
   const std::time_t now = std::time(nullptr);
@@ -77,7 +50,12 @@ void PrintTimeStamp() {
   Print(Level::Always, "%.2s", date + 6);
 }
 
-int SelectRunMode(char**, int) { return kPutMode; }
+int SelectRunMode(char** argv, int) {
+  if (argv == nullptr || argv[0] == nullptr) return kPutMode;
+  const char* slash = std::strrchr(argv[0], '/');
+  const std::string_view name = slash != nullptr ? slash + 1 : argv[0];
+  return name == "vexaget" ? kGetMode : kPutMode;
+}
 
 void StartRun(int argc, char** argv, int runMode) {
   if (argc == 2 && IsHelpRequest(argv[1])) {
@@ -85,7 +63,7 @@ void StartRun(int argc, char** argv, int runMode) {
     EndRun(99, runMode);
   }
   Print(Level::Always, "\n\nprogram started\n");
-  ResetAllRecords(runMode);
+  ResetRunState(runMode);
 }
 
 void TakeArguments(int argc, char** argv, int runMode) {
@@ -108,7 +86,7 @@ void TakeArguments(int argc, char** argv, int runMode) {
     const bool digitsOnly = p != text && *p == '\0';
     if (digitsOnly && value > INT_MAX) Print(Level::Below2, "\nThe duplicate count can be at most %d", INT_MAX);
     if (!digitsOnly || value < 1 || value > INT_MAX) {
-      Refuse("\nThe duplicate count, %s, must be a whole number of at least 1\n", text, runMode);
+      FailRun(runMode, Level::Below2, "\nThe duplicate count, %s, must be a whole number of at least 1\n", text);
     }
     run.duplicateCount = static_cast<std::int32_t>(value);
     Print(Level::Below2, "%d", run.duplicateCount);
@@ -123,40 +101,20 @@ void OpenScript(int argc, char** argv, int runMode) {
   const char* name = argv[3];
   run.input = std::fopen(name, "rb");
   if (run.input == nullptr) {
-    Print(Level::Always, "\nThe file, %s, could not be opened\n\n", name);
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    RefuseFile(name, "could not be opened", runMode);
   }
   Print(Level::Always, "%s\n", name);
 }
 
 void FinishRun(int runMode) {
   if (run.testCompleted == 1) {
-    RunSession(runMode);
+    RunSession();
     if (runMode == kGetMode && run.debugLevel == 1) ShowComparisonResult();
   }
   if (run.testOpen) {
-    Print(Level::Below2, "Number of TESTSTARTs and TESTENDs do not match\n");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    FailRun(runMode, Level::Below2, "Number of TESTSTARTs and TESTENDs do not match\n");
   }
   EndRun(run.exitCode, runMode);
-}
-
-void EndRun(std::int32_t code, int runMode) {
-  const char* name = runMode == kPutMode ? "VEXAPUT" : "LUMOCOMP";
-  int status = 0;
-  if (code == 99) {
-    Print(Level::Always, "\n\n\n");
-  } else if (code > 0) {
-    Print(Level::Always, "\n\n%s FAILURE\n\n\n\n\n", name);
-    status = code;
-  } else {
-    Print(Level::Always, "\n\n%s SUCCESS\n\n\n\n\n", name);
-  }
-  processEnd(status);
-  // A hook that returns breaks the contract: never carry on past a verdict.
-  std::abort();
 }
 
 void ShowHelp() {
@@ -165,49 +123,20 @@ void ShowHelp() {
 }
 
 void ShowComparisonResult() {
-  switch (run.exitCode) {
+  // By status, so an empty queue (reason 2033) shows the no-message line.
+  switch (ExitStatus(run.exitCode)) {
     case 0:
       Print(Level::Always, "\n      TEST PASSED     \nThe got message was identical to the dat file used\n");
       break;
-    case 1:
+    case kStatusFailure:
       Print(Level::Always, "\n !!!!!TEST FAILED!!!!!\nThe got message was different to the dat file used\n");
       break;
-    case 2:
+    case kStatusNoMessage:
       Print(Level::Always, "\n !!!!!TEST FAILED!!!!!\nThere is no message to get\n");
       break;
     default:
       break;
   }
-}
-
-std::int32_t AllocateBuffer(std::int64_t size, std::unique_ptr<std::uint8_t[]>& place, int runMode) {
-  std::uint8_t* bytes = nullptr;
-  if (size >= 0 && static_cast<std::uint64_t>(size) <= SIZE_MAX) {
-    // One byte at least, so a zero-length buffer still has an address.
-    bytes = new (std::nothrow) std::uint8_t[size > 0 ? static_cast<std::size_t>(size) : 1];
-  }
-  if (bytes == nullptr) {
-    Print(Level::Below2, "Insufficient memory available");
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
-  }
-  place.reset(bytes);
-  return static_cast<std::int32_t>(size);
-}
-
-void ResetAllRecords(int runMode) {
-  std::FILE* input = run.input;
-  run = RunState{};
-  run.runMode = runMode;
-  run.input = input;
-  settings = RunSettings{};
-  composition = Composition{};
-  decode = DecodeState{};
-  mqmdGiven = MQMDFieldsGiven{};
-  dataSection = DataSectionState{};
-  session = QueueSession{};
-  AllocateBuffer(settings.bufferCapacity, composition.messageBuffer, runMode);
-  ResetRunState(runMode);  // the section flags, names, queue structures and delimiters
 }
 
 }  // namespace vexa

@@ -1,13 +1,14 @@
 // Run control: start-up, the command line, the help text, the run's buffers
-// and the verdict that ends every run.
+// and what follows the last record.
 #pragma once
 
-#include <cstdint>
-#include <memory>
+#include "base/end_run.h"
 
 namespace vexa {
 
 void PrintTimeStamp();
+// The same program is built twice: started as "vexaget" (any folder) it runs
+// in get-and-compare mode, under any other name in put mode.
 int SelectRunMode(char** argv, int runMode);
 // Help check, banner, buffers, ResetRunState. argc counts the program name.
 void StartRun(int argc, char** argv, int runMode);
@@ -19,30 +20,5 @@ void OpenScript(int argc, char** argv, int runMode);
 [[noreturn]] void FinishRun(int runMode);
 void ShowHelp();
 void ShowComparisonResult();
-
-// Prints the verdict for `code` and ends the process: status 0 for help (99)
-// and for codes of 0 or less, `code` otherwise. Never returns.
-[[noreturn]] void EndRun(std::int32_t code, int runMode);
-
-// The last step of EndRun: flush the output, then end the process with
-// `status`. Tests install a hook that throws RunEnded instead; the hook must
-// not return.
-using ProcessEnd = void (*)(int status);
-void SetProcessEnd(ProcessEnd hook);
-
-// What a test's ProcessEnd hook throws.
-struct RunEnded {
-  int status;
-};
-
-// Obtains `size` bytes into `place` (replacing what it held) and returns
-// `size`. When no memory is left: "Insufficient memory available", exit code
-// 1, EndRun.
-std::int32_t AllocateBuffer(std::int64_t size, std::unique_ptr<std::uint8_t[]>& place, int runMode);
-
-// Sets every run-wide record to its state before a script is read: run state,
-// settings, section flags, composition, decode and data-section state. The
-// program's start does this once; tests call it to begin a fresh run.
-void ResetAllRecords(int runMode);
 
 }  // namespace vexa

@@ -1,5 +1,6 @@
-// The help text. The three samples in the DEBUGLEVEL entry show what a run of
-// a one-test script prints at each level.
+// The help text, for vexaput and vexaget alike. The three samples in the
+// DEBUGLEVEL entry show what a put run of a one-test script prints at each
+// level; the text ends with vexaget's usage and the exit statuses of both.
 #include "run/help_text.h"
 
 namespace vexa {
@@ -194,6 +195,24 @@ const char kHelpText[] =
     "\n"
     "ENDDATA\t\t\t\t\t\t\t\t\t--\n"
     "\tKeyword signifying the end of your data\n"
+    "\n"
+    "\t-------\n"
+    "\n"
+    "Usage:\tvexaget <queue_name> <queuemanager_name> <input_file_name>\n"
+    "\n"
+    "\tGets a message from the queue and compares it with the message that the script describes:\n"
+    "\tthe MQMD fields that the script names, and the whole body when the script has a header or a data section.\n"
+    "\tThe script is the same as for vexaput; OPENOPTIONS, MQGMOOPTIONS and WAITINTERVAL apply to the get.\n"
+    "\tThe verdict is LUMOCOMP SUCCESS or LUMOCOMP FAILURE.\n"
+    "\n"
+    "\t-------\n"
+    "\n"
+    "Exit status\n"
+    "\t0\tsuccess: the message was put, or the got message matched the script; or this help was shown\n"
+    "\t1\tfailure: a script error, a failed queue manager call, or a got message that differs from the script\n"
+    "\t2\tvexaget: the queue was empty (reason 2033)\n"
+    "\t3\tvexaget: the message stayed longer than the buffer (reason 2080)\n"
+    "\t4\tvexaget: another MQGET warning; its reason code is printed before the verdict\n"
     "\n";
 
 }  // namespace vexa

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/record.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "compose/decoder.h"
 #include "run/entry.h"
-#include "run/output.h"
-#include "run/record.h"
-#include "run/run_state.h"
-#include "run/settings.h"
 
 namespace vexa {
 
@@ -47,11 +46,6 @@ constexpr std::size_t kDirectOffset = 10;  // DUPLICATE and DEBUGLEVEL: after th
 constexpr std::size_t kWaitIntervalOffset = 12;
 constexpr int kLongestDelimiter = kDelimiterField - 1;
 
-[[noreturn]] void Refuse(int runMode) {
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
-}
-
 std::int32_t DirectNumber(std::string_view record, std::size_t offset) {
   return ToInteger(offset < record.size() ? record.substr(offset) : std::string_view());
 }
@@ -63,13 +57,11 @@ std::int32_t ValueNumber() { return ToInteger(ValueAreaText()); }
 void ReplaceDelimiter(char (&field)[kDelimiterField], const char* name, const OptionInput& in) {
   if (!in.present) return;
   if (in.length > kLongestDelimiter) {
-    Print(Level::Below2, "\nThe %s value is longer than %d bytes\n", name, kLongestDelimiter);
-    Refuse(in.runMode);
+    FailRun(in.runMode, Level::Below2, "\nThe %s value is longer than %d bytes\n", name, kLongestDelimiter);
   }
   if (decode.valueArea[0] == 0) {
     // An empty delimiter would match everywhere and stop the decoder.
-    Print(Level::Below2, "\nThe %s value may not begin with a zero byte\n", name);
-    Refuse(in.runMode);
+    FailRun(in.runMode, Level::Below2, "\nThe %s value may not begin with a zero byte\n", name);
   }
   std::memcpy(field, decode.valueArea, static_cast<std::size_t>(in.length));
 }
@@ -77,9 +69,8 @@ void ReplaceDelimiter(char (&field)[kDelimiterField], const char* name, const Op
 void TakeName(char (&field)[kNameLength], const char* what, const OptionInput& in) {
   if (!in.present) return;
   if (in.length > kNameLength) {
-    Print(Level::Below2, "\nThe %s name, %.*s, is longer than %d characters\n", what, static_cast<int>(in.length),
-          reinterpret_cast<const char*>(decode.valueArea), kNameLength);
-    Refuse(in.runMode);
+    FailRun(in.runMode, Level::Below2, "\nThe %s name, %.*s, is longer than %d characters\n", what,
+            static_cast<int>(in.length), reinterpret_cast<const char*>(decode.valueArea), kNameLength);
   }
   std::memcpy(field, decode.valueArea, sizeof field);  // the area's zero bytes complete it
 }
@@ -95,8 +86,7 @@ void SetMessageLength(const OptionInput& in) {
   if (!in.present) return;
   const std::int32_t length = ValueNumber();
   if (length <= 0 || length > MQ_MAX_MSG_LENGTH) {
-    Print(Level::Below2, "\nThe message length, %d, must be from 1 to %d\n", length, MQ_MAX_MSG_LENGTH);
-    Refuse(in.runMode);
+    FailRun(in.runMode, Level::Below2, "\nThe message length, %d, must be from 1 to %d\n", length, MQ_MAX_MSG_LENGTH);
   }
   composition.fixedLength = true;
   composition.messageLength = length;

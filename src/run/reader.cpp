@@ -6,103 +6,72 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
+#include "base/output.h"
+#include "base/record.h"
+#include "base/run_context.h"
 #include "compose/arena.h"
 #include "compose/data_section.h"
-#include "compose/decoder.h"
 #include "headers/mqmd_keywords.h"
-#include "queue/session.h"
 #include "run/entry.h"
 #include "run/options.h"
-#include "run/output.h"
-#include "run/record.h"
-#include "run/run_state.h"
-#include "run/section_flags.h"
-#include "run/settings.h"
 
 namespace vexa {
 
-SectionFlags flags;
-
 namespace {
 
-constexpr bool SectionFlags::*kStructureFlag[kStructureKinds] = {
-    &SectionFlags::inMQMD,   &SectionFlags::inMQMDE,  &SectionFlags::inMQDLH,  &SectionFlags::inMQIIH,
-    &SectionFlags::inMQCIH,  &SectionFlags::inMQRMH,  &SectionFlags::inMQWIH,  &SectionFlags::inMQSAPH,
-    &SectionFlags::inMQRFH,  &SectionFlags::inMQRFH2, &SectionFlags::inMQCFH,  &SectionFlags::inMQCFIN,
-    &SectionFlags::inMQCFST, &SectionFlags::inMQCFIL, &SectionFlags::inMQCFSL,
-};
+constexpr bool IsHeaderRole(Role role) { return role != Role::PcfParameter; }
+constexpr bool IsPcfParameterRole(Role role) { return role == Role::PcfParameter; }
 
-using KeywordSet = bool (*)(std::string_view record, int runMode);
-
-// The keyword set of each structure kind, in the order the reader offers a
-// record to them (kinds without field keywords yet have none).
-constexpr KeywordSet kKeywordSets[kStructureKinds] = {
-    ProcessMQMDKeyword,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
-
-// A header keyword: how it is matched and what starting it does besides
-// laying the structure.
-struct HeaderKeyword {
-  const char* keyword;
-  StructureKind kind;
-  bool exactMQMD;  // "MQMD" followed by a blank, tab or line end, or nothing
-};
-
-// Tried in order: the first match wins. "MQRFH2" stands before "MQRFH", and
-// "MQMDE" after the exact MQMD forms, so neither hides the other.
-constexpr HeaderKeyword kHeaderKeywords[] = {
-    {"MQMD", StructureKind::MQMD, true},      {"MQMDE", StructureKind::MQMDE, false},
-    {"MQDLH", StructureKind::MQDLH, false},   {"MQIIH", StructureKind::MQIIH, false},
-    {"MQCIH", StructureKind::MQCIH, false},   {"MQRMH", StructureKind::MQRMH, false},
-    {"MQWIH", StructureKind::MQWIH, false},   {"MQSAPH", StructureKind::MQSAPH, false},
-    {"MQRFH2", StructureKind::MQRFH2, false}, {"MQRFH", StructureKind::MQRFH, false},
-    {"MQCFH", StructureKind::MQCFH, false},
-};
-
-constexpr HeaderKeyword kPcfKeywords[] = {
-    {"MQCFIN", StructureKind::MQCFIN, false},
-    {"MQCFST", StructureKind::MQCFST, false},
-    {"MQCFIL", StructureKind::MQCFIL, false},
-    {"MQCFSL", StructureKind::MQCFSL, false},
-};
-
-bool Matches(const HeaderKeyword& entry, std::string_view record) {
-  return entry.exactMQMD ? IsMQMDKeywordRecord(record) : BeginsWith(record, entry.keyword);
+// The beginning that every keyword of the rows whose role `accepts` shares:
+// a record without it names none of them.
+constexpr std::string_view CommonStem(bool (*accepts)(Role)) {
+  std::string_view stem;
+  bool first = true;
+  for (const StructureRow& row : kStructures) {
+    if (!accepts(row.role)) continue;
+    if (first) {
+      stem = row.keyword;
+      first = false;
+      continue;
+    }
+    std::size_t same = 0;
+    while (same < stem.size() && same < row.keyword.size() && stem[same] == row.keyword[same]) ++same;
+    stem = stem.substr(0, same);
+  }
+  return stem;
 }
+constexpr std::string_view kHeaderStem = CommonStem(IsHeaderRole);
+constexpr std::string_view kPcfStem = CommonStem(IsPcfParameterRole);
 
-// Lays the structure and opens it for its field keywords.
-void OpenStructure(StructureKind kind, int runMode) {
+// Lays the structure, opens it for its field keywords and counts it in the
+// message length; what else opening it does is its row's.
+void OpenStructure(const StructureRow& row, int runMode) {
   flags.ClearStructureFlags();
   flags.optionsActive = false;
-  flags.In(kind) = true;
-  StartStructure(kind, runMode);
-  if (kind != StructureKind::MQMD && !composition.fixedLength) {
-    composition.messageLength += StructureSize(kind);
+  flags.In(row.kind) = true;
+  StartStructure(row.kind, runMode);
+  if (row.role != Role::Descriptor && !composition.fixedLength) composition.messageLength += row.size;
+  if (row.role == Role::Header || row.role == Role::PcfHeader) composition.hasHeaders = true;
+  if (row.role == Role::PcfHeader || row.role == Role::PcfParameter) flags.pcfKeywordsAllowed = true;
+  if (row.takesElements) {
+    flags.rfh2InProgress = true;
+    composition.rfh2NewHeader = true;
   }
+  if (row.marksDataInProgress) dataSection.Pending(row.kind) = true;
 }
 
-[[noreturn]] void InputError(Level level, const char* message, int runMode) {
-  Print(level, "%s", message);
-  run.exitCode = 1;
-  EndRun(run.exitCode, runMode);
+// Offers the record to the keyword set of `kind`; when it takes it, applies
+// what the keyword does to the grammar.
+bool TakeFieldKeyword(StructureKind kind, std::string_view record, int runMode) {
+  const KeywordEntry* entry = ProcessKeywordSet(kind, record, runMode);
+  if (entry == nullptr) return false;
+  ApplyKeywordGrammar(entry->grammar);
+  return true;
 }
+
+[[noreturn]] void InputError(Level level, const char* message, int runMode) { FailRun(runMode, level, "%s", message); }
 
 void EchoRecord(std::string_view record) {
   if (!ShouldPrint(Level::Only1)) return;
@@ -119,12 +88,6 @@ bool IsBlankRecord(std::string_view record) {
 }
 
 }  // namespace
-
-bool& SectionFlags::In(StructureKind kind) { return this->*kStructureFlag[Index(kind)]; }
-
-void SectionFlags::ClearStructureFlags() {
-  for (bool SectionFlags::*flag : kStructureFlag) this->*flag = false;
-}
 
 int ReadScript(int runMode) {
   char* line = nullptr;
@@ -145,9 +108,7 @@ int ReadScript(int runMode) {
   // a script read only in part must never pass for a shorter one.
   if (std::ferror(run.input) || !std::feof(run.input)) {
     const int cause = errno;
-    Print(Level::Always, "\nThe script could not be read: %s\n\n", std::strerror(cause));
-    run.exitCode = 1;
-    EndRun(run.exitCode, runMode);
+    FailRun(runMode, Level::Always, "\nThe script could not be read: %s\n\n", std::strerror(cause));
   }
   return runMode;
 }
@@ -209,9 +170,15 @@ void DispatchRecord(std::string_view record, int runMode) {
     flags.pcfKeywordsAllowed = false;
     return;
   }
-  if (flags.firstMQMDActive && ProcessMQMDKeyword(record, runMode)) return;
-  if (flags.startDataAllowed && ProcessStartData(record, runMode)) return;
-  if (flags.endDataExpected && ProcessEndData(record, runMode)) return;
+  if (flags.firstMQMDActive && TakeFieldKeyword(StructureKind::MQMD, record, runMode)) return;
+  if (flags.startDataAllowed && ProcessStartData(record, runMode)) {
+    ApplyStartDataTransition();
+    return;
+  }
+  if (flags.endDataExpected && ProcessEndData(record, runMode)) {
+    ApplyEndDataTransition();
+    return;
+  }
   // 8. Header and PCF keywords.
   if (flags.headerKeywordsAllowed && RecogniseHeaderKeyword(record, runMode)) {
     ++run.headerCount;
@@ -223,11 +190,9 @@ void DispatchRecord(std::string_view record, int runMode) {
     ProcessDataRecord(record, runMode);
     return;
   }
-  // 10 to 12. Field keywords of the open structure.
-  for (std::size_t kind = 0; kind < kStructureKinds; ++kind) {
-    if (flags.*kStructureFlag[kind] && kKeywordSets[kind] != nullptr && kKeywordSets[kind](record, runMode)) {
-      return;
-    }
+  // 10 to 12. Field keywords of the open structures, in the table's order.
+  for (const StructureRow& row : kStructures) {
+    if (flags.In(row.kind) && TakeFieldKeyword(row.kind, record, runMode)) return;
   }
   // 13. Nothing took it.
   InputError(Level::Always, "Input file in error -- Keyword (possibly STARTDATA) missing or out of order\n", runMode);
@@ -235,36 +200,43 @@ void DispatchRecord(std::string_view record, int runMode) {
 
 bool RecogniseHeaderKeyword(std::string_view record, int runMode) {
   flags.firstMQMDActive = false;
-  // Every header keyword begins with "MQ"; data records inside a section
-  // reach this step one by one, so most are turned away here at once.
-  if (!BeginsWith(record, "MQ")) return false;
-  for (const HeaderKeyword& entry : kHeaderKeywords) {
-    if (!Matches(entry, record)) continue;
-    OpenStructure(entry.kind, runMode);
-    if (entry.kind != StructureKind::MQMD) composition.hasHeaders = true;
-    if (entry.kind == StructureKind::MQRFH2) flags.rfh2InProgress = true;
-    if (entry.kind == StructureKind::MQCFH) flags.pcfKeywordsAllowed = true;
-    return true;
-  }
-  return false;
+  // Data records inside a section reach this step one by one; most are
+  // turned away here at once.
+  if (!BeginsWith(record, kHeaderStem)) return false;
+  const StructureRow* row = RecogniseKeyword(record, IsHeaderRole);
+  if (row == nullptr) return false;
+  OpenStructure(*row, runMode);
+  return true;
 }
 
 bool RecognisePcfKeyword(std::string_view record, int runMode) {
   flags.firstMQMDActive = false;
   flags.startDataAllowed = false;
-  if (!BeginsWith(record, "MQCF")) return false;
-  for (const HeaderKeyword& entry : kPcfKeywords) {
-    if (!Matches(entry, record)) continue;
-    OpenStructure(entry.kind, runMode);
-    flags.pcfKeywordsAllowed = true;
-    flags.mqmdRequired = false;
-    flags.headerKeywordsAllowed = false;
-    if (entry.kind == StructureKind::MQCFST) dataSection.cfstInProgress = true;
-    if (entry.kind == StructureKind::MQCFIL) dataSection.cfilInProgress = true;
-    if (entry.kind == StructureKind::MQCFSL) dataSection.cfslInProgress = true;
-    return true;
+  if (!BeginsWith(record, kPcfStem)) return false;
+  const StructureRow* row = RecogniseKeyword(record, IsPcfParameterRole);
+  if (row == nullptr) return false;
+  OpenStructure(*row, runMode);
+  flags.mqmdRequired = false;
+  flags.headerKeywordsAllowed = false;
+  return true;
+}
+
+void ApplyKeywordGrammar(Grammar grammar) {
+  switch (grammar) {
+    case Grammar::None:
+      break;
+    case Grammar::AllowsStartData:
+      flags.startDataAllowed = true;
+      break;
+    case Grammar::OnlyStartData: {
+      // Only a data section may follow; an element list goes on.
+      const bool elements = flags.rfh2InProgress;
+      flags = kNoSectionFlags;
+      flags.rfh2InProgress = elements;
+      flags.startDataAllowed = true;
+      break;
+    }
   }
-  return false;
 }
 
 void ApplyStartDataTransition() {
@@ -274,14 +246,14 @@ void ApplyStartDataTransition() {
   flags.optionsActive = false;
   flags.firstMQMDActive = false;
   // The list structures' data follow them: they stay open.
-  const bool cfil = flags.inMQCFIL;
-  const bool cfsl = flags.inMQCFSL;
-  flags.ClearStructureFlags();
-  flags.inMQCFIL = cfil;
-  flags.inMQCFSL = cfsl;
+  for (const StructureRow& row : kStructures) {
+    if (!row.staysOpenForData) flags.In(row.kind) = false;
+  }
   flags.inDataSection = true;
   flags.endDataExpected = true;
   flags.startDataAllowed = false;
+  // Only the data of an MQRFH2 name/value element keeps the element list going.
+  if (!dataSection.PendingWith(DataRule::NameValueElement)) flags.rfh2InProgress = false;
 }
 
 void ApplyEndDataTransition() {
@@ -294,49 +266,11 @@ void ApplyEndDataTransition() {
   flags.pcfKeywordsAllowed = false;
   if (flags.rfh2InProgress) {
     // A further name/value element of the MQRFH2 may follow.
-    flags.inMQRFH = false;
-    flags.inMQCFH = false;
-    flags.inMQCFIN = false;
-    flags.inMQCFST = false;
-    flags.inMQCFIL = false;
-    flags.inMQCFSL = false;
-    flags.inMQRFH2 = true;
+    for (const StructureRow& row : kStructures) {
+      if (row.closedWhileElementsGoOn) flags.In(row.kind) = false;
+      if (row.takesElements) flags.In(row.kind) = true;
+    }
   }
-}
-
-void ResetRunState(int runMode) {
-  flags = SectionFlags{};
-  flags.testStartExpected = true;
-  flags.optionsPossible = true;
-
-  composition.messageLength = 0;
-  run.debugLevel = 0;
-  run.testCompleted = 0;
-  settings.commitMQ = false;
-  settings.rollbackMQ = false;
-  std::memset(run.queueManagerName, 0, sizeof run.queueManagerName);
-  std::memset(run.queueName, 0, sizeof run.queueName);
-
-  settings.Openoptions = runMode == kPutMode ? kPutOpenOptions : kGetOpenOptions;
-  settings.closeOptions = MQCO_NONE;
-
-  InitMQMD(CurrentMQMD());
-
-  session.od = MQOD{MQOD_DEFAULT};
-  std::memcpy(session.od.DynamicQName, "DYN.DYNM06.*", 12);
-  settings.pmo = MQPMO{MQPMO_DEFAULT};
-  settings.pmo.Version = MQPMO_VERSION_2;
-  settings.pmo.Options = MQPMO_NONE;
-  settings.gmo = MQGMO{MQGMO_DEFAULT};
-  settings.gmo.Version = MQGMO_VERSION_3;
-  settings.gmo.Options = kDefaultGetOptions;
-  settings.gmo.WaitInterval = 0;
-  settings.gmo.MatchOptions = MQMO_NONE;
-
-  const DecodeState defaults;
-  std::memcpy(decode.sDelimiter, defaults.sDelimiter, sizeof decode.sDelimiter);
-  std::memcpy(decode.sTextDelimiter, defaults.sTextDelimiter, sizeof decode.sTextDelimiter);
-  std::memcpy(decode.sFileDelimiter, defaults.sFileDelimiter, sizeof decode.sFileDelimiter);
 }
 
 }  // namespace vexa

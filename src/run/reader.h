@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "headers/keyword_set.h"
+
 namespace vexa {
 
 // Reads records from run.input until the end of input, dispatching each.
@@ -22,12 +24,11 @@ bool RecogniseHeaderKeyword(std::string_view record, int runMode);
 // Recognises a PCF parameter keyword, starts its structure and answers true.
 bool RecognisePcfKeyword(std::string_view record, int runMode);
 
+// What a field keyword that was taken does to the grammar.
+void ApplyKeywordGrammar(Grammar grammar);
+
 // Section flag changes when a data section opens or closes.
 void ApplyStartDataTransition();
 void ApplyEndDataTransition();
-
-// Section flags, settings, put descriptor, queue structures, names and
-// delimiters to their defaults. Called once at start.
-void ResetRunState(int runMode);
 
 }  // namespace vexa

@@ -66,10 +66,26 @@ void MQPUT(MQHCONN, MQHOBJ, PMQVOID md, PMQVOID pmo, MQLONG length, PMQVOID buff
   *rc = MQRC_NONE;
 }
 
-void MQGET(MQHCONN, MQHOBJ, PMQVOID, PMQVOID, MQLONG, PMQVOID, PMQLONG, PMQLONG cc, PMQLONG rc) {
+void MQGET(MQHCONN, MQHOBJ, PMQVOID, PMQVOID gmo, MQLONG length, PMQVOID buffer, PMQLONG dataLength, PMQLONG cc,
+           PMQLONG rc) {
   fake.calls.push_back("MQGET");
-  *cc = MQCC_FAILED;
-  *rc = MQRC_NO_MSG_AVAILABLE;
+  fake.getOptions = static_cast<MQGMO*>(gmo)->Options;
+  fake.getWaitInterval = static_cast<MQGMO*>(gmo)->WaitInterval;
+  const std::size_t number = fake.getBufferLengths.size();
+  fake.getBufferLengths.push_back(length);
+  *dataLength = 0;
+  if (number >= fake.gets.size()) {
+    *cc = MQCC_FAILED;
+    *rc = MQRC_NO_MSG_AVAILABLE;
+    return;
+  }
+  const vexa::testing::GetAnswer& answer = fake.gets[number];
+  const std::size_t room = length > 0 ? static_cast<std::size_t>(length) : 0;
+  const std::size_t copied = answer.body.size() < room ? answer.body.size() : room;
+  if (copied > 0) std::memcpy(buffer, answer.body.data(), copied);
+  *dataLength = answer.dataLength >= 0 ? answer.dataLength : static_cast<MQLONG>(answer.body.size());
+  *cc = answer.compCode;
+  *rc = answer.reason;
 }
 
 void MQCMIT(MQHCONN, PMQLONG cc, PMQLONG rc) {

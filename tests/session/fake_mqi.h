@@ -14,6 +14,16 @@ struct Answer {
   MQLONG reason = MQRC_NONE;
 };
 
+// What one MQGET answers: the completion and reason codes, the message's
+// bytes (as many as the buffer holds are copied) and the data length it
+// reports (the body's length when negative).
+struct GetAnswer {
+  MQLONG compCode = MQCC_OK;
+  MQLONG reason = MQRC_NONE;
+  std::string body;
+  MQLONG dataLength = -1;
+};
+
 struct FakeQueueManager {
   Answer conn, open, close, cmit, back, disc;
   Answer put;                          // the answer of the put numbered failingPut (from 1)
@@ -24,6 +34,10 @@ struct FakeQueueManager {
   std::vector<std::string> putMsgIds;  // the MsgId each put was given
   MQLONG openOptions = -1;
   MQLONG putOptions = -1;
+  std::vector<GetAnswer> gets;           // answers of successive gets; past the end, 2033
+  std::vector<MQLONG> getBufferLengths;  // the buffer length each get was given
+  MQLONG getOptions = -1;
+  MQLONG getWaitInterval = -1;
 };
 
 // The fake's state; tests reset it with `fake = FakeQueueManager{}`.

@@ -1,10 +1,10 @@
 // Output sink: standard output, or a string while a test captures it.
-#include "run/output.h"
+#include "base/output.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "run/run_state.h"
+#include "base/run_context.h"
 
 namespace vexa {
 namespace {
@@ -24,27 +24,31 @@ bool ShouldPrint(Level level) {
 }
 
 void Print(Level level, const char* format, ...) {
-  if (!ShouldPrint(level)) return;
   va_list args;
   va_start(args, format);
+  PrintList(level, format, args);
+  va_end(args);
+}
+
+void PrintList(Level level, const char* format, va_list args) {
+  if (!ShouldPrint(level)) return;
   if (captured == nullptr) {
     std::vfprintf(stdout, format, args);
-  } else {
-    va_list copy;
-    va_copy(copy, args);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n > 0 && static_cast<std::size_t>(n) < sizeof small) {
-      captured->append(small, static_cast<std::size_t>(n));
-    } else if (n > 0) {
-      std::string big(static_cast<std::size_t>(n) + 1, '\0');
-      std::vsnprintf(big.data(), big.size(), format, args);
-      big.resize(static_cast<std::size_t>(n));
-      captured->append(big);
-    }
+    return;
   }
-  va_end(args);
+  va_list copy;
+  va_copy(copy, args);
+  char small[512];
+  const int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof small) {
+    captured->append(small, static_cast<std::size_t>(n));
+  } else if (n > 0) {
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), format, args);
+    big.resize(static_cast<std::size_t>(n));
+    captured->append(big);
+  }
 }
 
 void PrintBytes(Level level, const void* bytes, std::size_t count) {

@@ -1,12 +1,13 @@
 // The run state: the run-wide record that every part of the program reads.
-// One run of the program composes and puts one message; nothing here outlives
-// the process.
+// One run of the program composes and puts one message.
 #pragma once
 
 #include <vexamq/mqi.h>
 
 #include <cstdint>
 #include <cstdio>
+
+#include "base/structures.h"
 
 namespace vexa {
 
@@ -27,10 +28,8 @@ struct RunState {
   std::int32_t duplicateCount = 1;          // how many times the message is put
   std::FILE* input = nullptr;               // the script; standard input when no file is named
   std::int32_t headerCount = 0;             // header keywords recognised so far
-  MQMD putDescriptor{};                     // the descriptor the put passes (version-2 layout)
+  MQMD putDescriptor = kDefaultMQMD;        // the descriptor the put passes (version-2 layout)
   MQMD getDescriptor{};                     // the descriptor handed to a get
 };
-
-extern RunState run;
 
 }  // namespace vexa

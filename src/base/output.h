@@ -3,6 +3,7 @@
 // capture exactly what a run printed.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 
@@ -20,6 +21,9 @@ bool ShouldPrint(Level level);
 
 // printf-style output to the run's sink, if ShouldPrint(level).
 void Print(Level level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Print with the arguments as a va_list.
+void PrintList(Level level, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 
 // Raw bytes to the sink, if ShouldPrint(level).
 void PrintBytes(Level level, const void* bytes, std::size_t count);

@@ -1,5 +1,0 @@
-#include "run/run_state.h"
-
-namespace vexa {
-RunState run;
-}

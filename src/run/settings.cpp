@@ -1,5 +1,0 @@
-#include "run/settings.h"
-
-namespace vexa {
-RunSettings settings;
-}
