@@ -219,8 +219,12 @@ TEST(DataSection, NameValueDataOfMQRFHAndMQRFH2) {
        Image().MQRFH(37).S("ab=cd")},
       {"MQRFH2 folder padded to 12", rfh2 + "STARTDATA\n<mcd></mcd>\nENDDATA\n",
        Image().MQRFH2(36 + 16).L(12).S("<mcd></mcd>").Blanks(1)},
+      // The lengths of a folder with n describe the bytes there, padding included.
       {"MQRFH2 folder with n 10", rfh2 + "STARTDATA 10\nabcdef\nENDDATA\n",
-       Image().MQRFH2(36 + 14).L(10).S("abcdef").Blanks(4 + 2)},
+       Image().MQRFH2(36 + 16).L(12).S("abcdef").Blanks(4 + 2)},
+      {"MQRFH2 folder with n 10 under NONALIGN", "OPTIONS\nNONALIGN\n" + rfh2 + "STARTDATA 10\nabcdef\nENDDATA\n",
+       Image().MQRFH2(36 + 14).L(10).S("abcdef").Blanks(4)},
+      {"MQRFH2 folder with n 10 and no data", rfh2 + "STARTDATA 10\nENDDATA\n", Image().MQRFH2(36 + 4).L(0)},
       {"MQRFH2 with two folders", rfh2 + "STARTDATA\n<mcd></mcd>\nENDDATA\n@RFH2\nSTARTDATA\nxy\nENDDATA\n",
        Image().MQRFH2(36 + 16 + 8).L(12).S("<mcd></mcd>").Blanks(1).L(4).S("xy").Blanks(2)},
       {"application data after an MQRFH2 folder are not padded",

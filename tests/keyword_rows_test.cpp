@@ -158,16 +158,23 @@ TEST_F(KeywordRows, TheElementPositionMovesBeforeTheValueIsStoredThere) {
   EXPECT_EQ(Long(kAt + kSize), 12);
   EXPECT_TRUE(elementLengthGiven);
   EXPECT_EQ(out, "T NameValueLength: 12\n");
-  // An element position already there stays, unless a header was begun since.
+  // An element position already there stays, unless a header was begun since:
+  // then its first element lies behind it, wherever the last element of an
+  // earlier header ended, and the keyword given again stays there.
   composition.rfh2Position = 100;
   Apply("NAMEVALUELENGTH 7");
   EXPECT_EQ(composition.rfh2Position, 100);
   EXPECT_EQ(Long(100), 7);
+  composition.writePosition = 300;
+  StartStructure(StructureKind::MQRFH2, kPutMode);
   composition.rfh2NewHeader = true;
-  StoreLong(composition.messageBuffer.get() + 100 + kSize, 0x5A5A5A5A);
+  StoreLong(composition.messageBuffer.get() + 300 + kSize, 0x5A5A5A5A);
   Apply("NAMEVALUELENGTH");
-  EXPECT_EQ(composition.rfh2Position, 100 + kSize) << "moved without a value too";
-  EXPECT_EQ(Long(100 + kSize), 0x5A5A5A5A) << "nothing stored";
+  EXPECT_EQ(composition.rfh2Position, 300 + kSize) << "moved without a value too";
+  EXPECT_EQ(Long(300 + kSize), 0x5A5A5A5A) << "nothing stored";
+  Apply("NAMEVALUELENGTH 9");
+  EXPECT_EQ(composition.rfh2Position, 300 + kSize) << "given again for the same element";
+  EXPECT_EQ(Long(300 + kSize), 9);
 }
 
 TEST_F(KeywordRows, AKeywordWithoutAValueStartsAnElementAndAnnouncesData) {

@@ -329,16 +329,17 @@ void CompleteLengthFields(const StructureRow& row, std::int64_t length, std::int
       if (!s.rfhStrucLengthGiven) StoreField(kind, kRFHStrucLength, length + row.size);
       break;
     case DataRule::NameValueElement:
+      // The element's length is that of the bytes that are there, padding
+      // included, so that a reader can walk from element to element.
       if (!s.rfh2StrucLengthGiven && composition.started[Index(kind)]) {
         const std::uint8_t* field = CurrentStructure(kind) + kRFH2StrucLength;
-        StoreField(kind, kRFH2StrucLength, LoadLong(field) + f + kNameValueLengthSize);
+        StoreField(kind, kRFH2StrucLength, LoadLong(field) + length + kNameValueLengthSize);
       }
-      if (!s.rfh2NameValueLengthGiven) StoreLong(At(composition.rfh2Position), static_cast<std::int32_t>(f));
+      if (!s.rfh2NameValueLengthGiven) StoreLong(At(composition.rfh2Position), static_cast<std::int32_t>(length));
       composition.rfh2Position = composition.writePosition;
       break;
     case DataRule::String:
-      if (!s.cfstStrucLengthGiven) StoreField(kind, kCFSTStrucLength, f + row.size);
-      if (!s.cfstStringLengthGiven) StoreField(kind, kCFSTStringLength, f);
+      CompleteStringLengths(kind, static_cast<std::int32_t>(f));
       break;
     case DataRule::IntegerList:
       if (!s.cfilStrucLengthGiven) {
@@ -383,6 +384,12 @@ void ResetAfterSection() {
 }
 
 }  // namespace
+
+void CompleteStringLengths(StructureKind kind, std::int32_t length) {
+  const DataSectionState& s = dataSection;
+  if (!s.cfstStrucLengthGiven) StoreField(kind, kCFSTStrucLength, std::int64_t{length} + Row(kind).size);
+  if (!s.cfstStringLengthGiven) StoreField(kind, kCFSTStringLength, length);
+}
 
 bool ProcessStartData(std::string_view record, int runMode) {
   if (!BeginsWith(record, "STARTDATA")) return false;

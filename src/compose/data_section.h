@@ -38,4 +38,9 @@ void ProcessDataRecord(std::string_view record, int runMode);
 // ends the run as a failure.
 bool ProcessEndData(std::string_view record, int runMode);
 
+// Completes the length fields of the current string structure of `kind`
+// (MQCFST) for a string of `length` bytes: StrucLength and StringLength,
+// each unless its keyword gave it.
+void CompleteStringLengths(StructureKind kind, std::int32_t length);
+
 }  // namespace vexa

@@ -3,12 +3,14 @@
 // conversion, apply the effects, echo.
 #include "headers/keyword_set.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/output.h"
 #include "base/record.h"
 #include "base/run_context.h"
 #include "compose/arena.h"
+#include "compose/data_section.h"
 
 namespace vexa {
 
@@ -77,6 +79,7 @@ void Store(const KeywordEntry& entry, std::uint8_t* field) {
     case Conversion::SingleCharacter:
       *field = decode.valueArea[0];
       break;
+    case Conversion::Text:  // written by its effect, as long as it is
     case Conversion::NoValue:
       break;
   }
@@ -87,17 +90,36 @@ void Store(const KeywordEntry& entry, std::uint8_t* field) {
 void MoveElementPosition(const KeywordEntry& entry, StructureKind kind) {
   if (Has(entry.effects, Effect::StartsElement)) composition.rfh2Position = composition.writePosition;
   if (Has(entry.effects, Effect::AdvancesElement)) {
-    const std::int32_t size = Row(kind).size;
-    if (composition.rfh2Position == kNoPosition) {
-      composition.rfh2Position = composition.current[Index(kind)] + size;
-    } else if (composition.rfh2NewHeader) {
-      composition.rfh2Position += size;
+    // The first element of a header lies behind its fixed part, wherever the
+    // last element of an earlier header ended; once placed, the position
+    // stays, so the keyword may be given again for the same element.
+    if (composition.rfh2Position == kNoPosition || composition.rfh2NewHeader) {
+      composition.rfh2Position = composition.current[Index(kind)] + Row(kind).size;
+      composition.rfh2NewHeader = false;
     }
   }
 }
 
-void ApplyEffectsAfterValue(const KeywordEntry& entry, StructureKind kind, const std::uint8_t* field, bool stored) {
+// The decoded text, up to its first zero byte, becomes the string behind the
+// structure, replacing one an earlier record wrote: the structure is the last
+// thing laid while its set is open, so its string ends the message so far.
+void WriteString(StructureKind kind, std::int64_t position, int runMode) {
+  const std::size_t length = strnlen(reinterpret_cast<const char*>(decode.valueArea), kValueAreaSize);
+  RequireRoom(position, static_cast<std::int64_t>(length), runMode);
+  std::memcpy(composition.messageBuffer.get() + position, decode.valueArea, length);
+  const auto end = static_cast<std::int32_t>(position + static_cast<std::int64_t>(length));
+  if (!composition.fixedLength) composition.messageLength += end - composition.writePosition;
+  composition.writePosition = end;
+  CompleteStringLengths(kind, static_cast<std::int32_t>(length));
+  // The structure is complete: a later data section belongs to another one.
+  dataSection.Pending(kind) = false;
+}
+
+void ApplyEffectsAfterValue(const KeywordEntry& entry, StructureKind kind, const FieldPlace& place, bool stored,
+                            int runMode) {
+  const std::uint8_t* field = place.bytes;
   if (stored && Has(entry.effects, Effect::SetsCharacterSet)) composition.currentCharacterSet = LoadLong(field);
+  if (stored && Has(entry.effects, Effect::WritesString)) WriteString(kind, place.position, runMode);
   if (Has(entry.effects, Effect::AnnouncesData)) dataSection.Pending(kind) = true;
   if (Has(entry.effects, Effect::FixesMessageLength) && !composition.fixedLength) {
     composition.messageLength += LoadLong(field) - Row(kind).size;
@@ -107,12 +129,17 @@ void ApplyEffectsAfterValue(const KeywordEntry& entry, StructureKind kind, const
 
 void Echo(const KeywordEntry& entry, const FieldPlace& place) {
   if (entry.echo == nullptr || !ShouldPrint(Level::Only1)) return;
+  // A string behind the structure is as long as it is: up to writePosition.
+  std::int64_t width = entry.width;
+  if (entry.conversion == Conversion::Text) {
+    width = std::clamp<std::int64_t>(std::int64_t{composition.writePosition} - place.position, 0, entry.width);
+  }
   // The field's bytes; a part outside the message buffer shows as zero bytes.
   std::uint8_t field[kValueAreaSize + 1] = {};
   if (place.bytes != nullptr) {
-    std::memcpy(field, place.bytes, entry.width);
+    std::memcpy(field, place.bytes, static_cast<std::size_t>(width));
   } else if (place.positional) {
-    for (std::int64_t i = 0; i < entry.width; ++i) {
+    for (std::int64_t i = 0; i < width; ++i) {
       const std::int64_t at = place.position + i;
       if (at >= 0 && at < settings.bufferCapacity) field[i] = composition.messageBuffer[static_cast<std::size_t>(at)];
     }
@@ -164,13 +191,16 @@ const KeywordEntry* ApplyKeywordRecord(std::span<const KeywordEntry> table, Stru
     DecodeValue(record, entry->keyword.size(), runMode);
     composition.structureLength = recordedLength;
     if (TakePresentValue()) {
-      if (place.bytes == nullptr) RequireRoom(place.position, entry->width, runMode);
+      // A string's room is its own length, judged where it is written.
+      if (place.bytes == nullptr && entry->conversion != Conversion::Text) {
+        RequireRoom(place.position, entry->width, runMode);
+      }
       Store(*entry, place.bytes);
       stored = true;
       if (entry->given.flag != nullptr) *entry->given.flag = true;
     }
   }
-  ApplyEffectsAfterValue(*entry, kind, place.bytes, stored);
+  ApplyEffectsAfterValue(*entry, kind, place, stored, runMode);
   Echo(*entry, place);
   return entry;
 }

@@ -24,6 +24,7 @@ enum class Conversion : std::uint8_t {
   SingleCharacter,  // the value's first byte
   BlankArea,        // as BlankPadded, but the whole value area is preset to blanks
   NoValue,          // the keyword takes no value: nothing is decoded or stored
+  Text,             // the value up to its first zero byte, as long as it is: written by Effect::WritesString
 };
 
 // Where a row's field lies (what it stores to and what its echo shows).
@@ -35,16 +36,20 @@ enum class Place : std::uint8_t {
 
 // Extra effects of a row, applied by the routine in this order: before the
 // value, the RFH2 position moves (StartsElement, AdvancesElement); after it,
-// a stored value may set the character set, and the data announcement and the
-// message length follow, value or not.
+// a stored value may set the character set or become the string behind the
+// structure, and the data announcement and the message length follow, value
+// or not.
 enum class Effect : std::uint8_t {
   None = 0,
   StartsElement = 1 << 0,       // the RFH2 position becomes writePosition: an element begins there
-  AdvancesElement = 1 << 1,     // the RFH2 position becomes the structure's end if unset, or moves past a
-                                // structure begun since the last data section
+  AdvancesElement = 1 << 1,     // the RFH2 position becomes the structure's end if unset or if the structure
+                                // was begun since the last data section; a second use stays there
   SetsCharacterSet = 1 << 2,    // a stored value also becomes the current character set
   AnnouncesData = 1 << 3,       // the next data section is this structure's data
   FixesMessageLength = 1 << 4,  // messageLength grows by the field less the structure's size, then stays fixed
+  WritesString = 1 << 5,        // a stored Text value is the string behind the structure: writePosition and
+                                // messageLength follow it, its length fields are completed, and no later data
+                                // section is the structure's
 };
 constexpr Effect operator|(Effect a, Effect b) {
   return static_cast<Effect>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
@@ -172,9 +177,11 @@ constexpr bool FieldsWellFormed(std::span<const KeywordEntry> table, std::size_t
         if (e.offset + e.width > kElementPlace) return false;
         break;
       case Place::AfterStructure:
-        if (stored) return false;  // shown, never written
+        if (stored && e.conversion != Conversion::Text) return false;  // shown, never written but as a string
         break;
     }
+    if ((e.conversion == Conversion::Text) != Has(e.effects, Effect::WritesString)) return false;
+    if (e.conversion == Conversion::Text && e.place != Place::AfterStructure) return false;
     if (Has(e.effects, Effect::SetsCharacterSet) && !IsInteger(e.conversion)) return false;
     if (Has(e.effects, Effect::FixesMessageLength) &&
         (e.conversion != Conversion::Integer || e.place != Place::Structure)) {
@@ -204,6 +211,7 @@ constexpr bool EchoesMatchFields(std::span<const KeywordEntry> table) {
     const char c = EchoConversion(e.echo);
     const bool integer = IsInteger(e.conversion) || (e.conversion == Conversion::NoValue && e.width == 4);
     const bool single = e.conversion == Conversion::SingleCharacter;
+    if (e.conversion == Conversion::Text && c != 's') return false;
     if ((c == 'i' || c == 'd') && (integer || single)) continue;
     if (c == 'x' && integer) continue;
     if (c == 's' && !IsInteger(e.conversion) && e.width > 0) continue;

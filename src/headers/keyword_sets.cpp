@@ -5,6 +5,8 @@
 
 #include "headers/keyword_set.h"
 #include "headers/mqmd_keywords.h"
+#include "headers/pcf_keywords.h"
+#include "headers/rfh_keywords.h"
 
 namespace vexa {
 
@@ -17,7 +19,10 @@ struct KeywordSet {
 
 // One row per kind that has field keywords; a kind without a row has none yet.
 constexpr KeywordSet kKeywordSets[] = {
-    {StructureKind::MQMD, kMQMDKeywords},
+    {StructureKind::MQMD, kMQMDKeywords},     {StructureKind::MQRFH, kMQRFHKeywords},
+    {StructureKind::MQRFH2, kMQRFH2Keywords}, {StructureKind::MQCFH, kMQCFHKeywords},
+    {StructureKind::MQCFIN, kMQCFINKeywords}, {StructureKind::MQCFST, kMQCFSTKeywords},
+    {StructureKind::MQCFIL, kMQCFILKeywords}, {StructureKind::MQCFSL, kMQCFSLKeywords},
 };
 
 // A kind has one set, and every set passes the table checks against the size
