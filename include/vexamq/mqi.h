@@ -466,7 +466,7 @@ typedef struct tagMQMD {
   MQLONG Version;
   MQLONG Report;
   MQLONG MsgType;
-  MQLONG Expiry;
+  MQLONG Expiry; /* tenths of a second from the put, or MQEI_UNLIMITED; see MQGET */
   MQLONG Feedback;
   MQLONG Encoding;
   MQLONG CodedCharSetId;
@@ -977,21 +977,40 @@ VEXAMQ_SIZE_CHECK(MQCFSL, 24);
  * zero-filled: the default queue manager). */
 void MQCONN(PMQCHAR pQMgrName, PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason);
 
-/* Ends the connection; work still in a unit of work is backed out. */
+/* Ends the connection; work still in a unit of work is backed out, or
+ * committed when the queue manager was created with
+ * `vexaqm create QMGR --on-disconnect commit` (a commit that fails backs the
+ * work out and answers MQCC_WARNING, MQRC_BACKED_OUT). The work of a process
+ * that ends without MQDISC is backed out either way. */
 void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason);
 
-/* Opens the object that the MQOD names, for the given MQOO_* options. */
+/* Opens the object that the MQOD names, for the given MQOO_* options. An open
+ * for input fails with MQRC_OBJECT_IN_USE while the queue is open for
+ * MQOO_INPUT_EXCLUSIVE, and an exclusive one while the queue is open for input
+ * at all (by this or any other connection; those of processes that have ended
+ * do not count). MQOO_INPUT_AS_Q_DEF opens shared or exclusive as the queue
+ * was defined (`vexaqm define ... --shareability`, shared by default). */
 void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHOBJ pHobj, PMQLONG pCompCode, PMQLONG pReason);
 
 /* Closes an object handle. */
 void MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG pCompCode, PMQLONG pReason);
 
-/* Puts BufferLength bytes with the given MQMD (updated on return) and MQPMO. */
+/* Puts BufferLength bytes with the given MQMD (updated on return) and MQPMO.
+ * A put that would take the queue past its maximum depth fails with
+ * MQRC_Q_FULL; messages put or got under syncpoint and not yet committed, by
+ * any connection, count toward it. */
 void MQPUT(MQHCONN Hconn, MQHOBJ Hobj, PMQVOID pMsgDesc, PMQVOID pPutMsgOpts, MQLONG BufferLength, PMQVOID pBuffer,
            PMQLONG pCompCode, PMQLONG pReason);
 
 /* Gets a message into Buffer; *pDataLength receives the message's full length
  * even when it did not fit.
+ *
+ * A message whose Expiry has passed is never returned (by a get or a browse)
+ * and leaves the queue; the Expiry returned is the time the message has left,
+ * in tenths of a second rounded up (at least 1). A message got under
+ * syncpoint by a process that ended before its unit of work did is back on
+ * its queue, with BackoutCount raised by one, for the next get of any
+ * connection.
  *
  * With MQGMO_CONVERT the data comes in the CodedCharSetId and Encoding that
  * the caller's MQMD asks for (MQCCSI_Q_MGR: 1208), and the returned MQMD says

@@ -40,9 +40,11 @@ const char kMainHelp[] =
     "usage: vexaqm COMMAND [ARGS]   (vexaqm COMMAND --help for details)\n"
     "\n"
     "  create QMGR [--default] [--if-missing]\n"
-    "         [--maxumsgs N]                    create a queue manager\n"
+    "         [--maxumsgs N] [--on-disconnect commit|backout]\n"
+    "                                           create a queue manager\n"
     "  define QMGR QUEUE [--maxdepth N] [--maxmsgl N] [--defpsist yes|no]\n"
-    "         [--defprty N] [--if-missing]     define a local queue\n"
+    "         [--defprty N] [--shareability shared|exclusive] [--if-missing]\n"
+    "                                           define a local queue\n"
     "  delete QMGR [QUEUE] [--force]            delete a queue manager or a queue\n"
     "  list [QMGR]                              list queue managers, or a queue manager's queues\n"
     "  depth QMGR QUEUE                         print the number of committed messages\n"
@@ -57,17 +59,22 @@ const char kMainHelp[] =
 
 const std::map<std::string, std::string> kHelp = {
     {"create",
-     "usage: vexaqm create QMGR [--default] [--if-missing] [--maxumsgs N]\n"
+     "usage: vexaqm create QMGR [--default] [--if-missing] [--maxumsgs N] [--on-disconnect commit|backout]\n"
      "Creates queue manager QMGR. The first one created, or one created with\n"
      "--default, becomes the default (used when an application connects with a\n"
      "blank name). --maxumsgs: the most uncommitted messages (puts and gets under\n"
      "syncpoint) in one unit of work, 1 to 999999999, default 10000; the call past\n"
-     "it fails with reason 2024. Exits 3 if it exists, unless --if-missing is given\n"
-     "(then 0).\n"},
+     "it fails with reason 2024. --on-disconnect: what MQDISC does with a unit of\n"
+     "work left open, commit it or back it out (the default); a process that ends\n"
+     "without MQDISC has its work backed out either way. Exits 3 if it exists,\n"
+     "unless --if-missing is given (then 0).\n"},
     {"define",
-     "usage: vexaqm define QMGR QUEUE [--maxdepth N] [--maxmsgl N] [--defpsist yes|no] [--defprty N] [--if-missing]\n"
+     "usage: vexaqm define QMGR QUEUE [--maxdepth N] [--maxmsgl N] [--defpsist yes|no] [--defprty N]\n"
+     "                           [--shareability shared|exclusive] [--if-missing]\n"
      "Defines a local queue. Defaults: --maxdepth 5000000, --maxmsgl 104857600,\n"
-     "--defpsist no, --defprty 0. Exits 3 if it exists, unless --if-missing.\n"},
+     "--defpsist no, --defprty 0, --shareability shared. --shareability: what an\n"
+     "open with MQOO_INPUT_AS_Q_DEF asks for, shared or exclusive input. Exits 3\n"
+     "if it exists, unless --if-missing.\n"},
     {"delete",
      "usage: vexaqm delete QMGR [QUEUE] [--force]\n"
      "Deletes queue QUEUE with its messages, or without QUEUE the whole queue manager.\n"
@@ -366,8 +373,9 @@ struct QueueSession {
     vexamq::SetField(od.ObjectName, sizeof od.ObjectName, queue);
     MQOPEN(hconn, &od, options, &hobj, &cc, &rc);
     if (cc == MQCC_FAILED) {
+      const MQLONG reason = rc;
       MQDISC(&hconn, &cc, &rc);
-      throw MqError(rc, "cannot open queue '" + queue + "'");
+      throw MqError(reason, "cannot open queue '" + queue + "'");
     }
   }
   ~QueueSession() {
@@ -489,20 +497,27 @@ int Run(int argc, char** argv) {
   }
   namespace admin = vexamq::admin;
   if (cmd == "create") {
-    Args a = Parse(argc, argv, {"--default", "--if-missing"}, {"--maxumsgs"});
+    Args a = Parse(argc, argv, {"--default", "--if-missing"}, {"--maxumsgs", "--on-disconnect"});
     RequireCount(a, 1, 1);
     RequireName(a.positional[0], "queue manager");
     long long max_uncommitted = admin::kDefaultMaxUncommitted;
     if (a.Has("--maxumsgs")) max_uncommitted = Number(a.options["--maxumsgs"], "--maxumsgs", 1, 999999999);
+    bool commit_on_disconnect = false;
+    if (a.Has("--on-disconnect")) {
+      const std::string& v = a.options["--on-disconnect"];
+      if (v != "commit" && v != "backout") throw UsageError("--on-disconnect must be commit or backout");
+      commit_on_disconnect = v == "commit";
+    }
     try {
-      admin::CreateQueueManager(a.positional[0], a.Has("--default"), max_uncommitted);
+      admin::CreateQueueManager(a.positional[0], a.Has("--default"), max_uncommitted, commit_on_disconnect);
     } catch (const MqError& e) {
       if (e.reason() != MQRC_OBJECT_ALREADY_EXISTS || !a.Has("--if-missing")) throw;
     }
     return kOk;
   }
   if (cmd == "define") {
-    Args a = Parse(argc, argv, {"--if-missing"}, {"--maxdepth", "--maxmsgl", "--defpsist", "--defprty"});
+    Args a =
+        Parse(argc, argv, {"--if-missing"}, {"--maxdepth", "--maxmsgl", "--defpsist", "--defprty", "--shareability"});
     RequireCount(a, 2, 2);
     RequireName(a.positional[0], "queue manager");
     RequireName(a.positional[1], "queue");
@@ -517,6 +532,11 @@ int Run(int argc, char** argv) {
       const std::string& v = a.options["--defpsist"];
       if (v != "yes" && v != "no") throw UsageError("--defpsist must be yes or no");
       q.def_persistence = v == "yes" ? MQPER_PERSISTENT : MQPER_NOT_PERSISTENT;
+    }
+    if (a.Has("--shareability")) {
+      const std::string& v = a.options["--shareability"];
+      if (v != "shared" && v != "exclusive") throw UsageError("--shareability must be shared or exclusive");
+      q.def_input_open = v == "exclusive" ? MQOO_INPUT_EXCLUSIVE : MQOO_INPUT_SHARED;
     }
     try {
       admin::DefineQueue(a.positional[0], q);
@@ -552,9 +572,10 @@ int Run(int argc, char** argv) {
     }
     RequireName(a.positional[0], "queue manager");
     for (const auto& q : admin::ListQueues(a.positional[0])) {
-      std::printf("%-48s depth %lld maxdepth %d maxmsgl %d defpsist %s defprty %d damaged %lld\n", q.info.name.c_str(),
-                  static_cast<long long>(q.depth), q.info.max_depth, q.info.max_msg_length,
+      std::printf("%-48s depth %lld maxdepth %d maxmsgl %d defpsist %s defprty %d shareability %s damaged %lld\n",
+                  q.info.name.c_str(), static_cast<long long>(q.depth), q.info.max_depth, q.info.max_msg_length,
                   q.info.def_persistence == MQPER_PERSISTENT ? "yes" : "no", q.info.def_priority,
+                  q.info.def_input_open == MQOO_INPUT_EXCLUSIVE ? "exclusive" : "shared",
                   static_cast<long long>(q.damaged));
     }
     return kOk;

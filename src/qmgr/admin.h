@@ -31,8 +31,10 @@ inline constexpr std::int64_t kDefaultMaxUncommitted = 10000;
 // Creates queue manager `name`; it becomes the default when `make_default` is
 // set or no default exists yet. MQRC_OBJECT_ALREADY_EXISTS if it exists.
 // `max_uncommitted` (1 to 999999999) bounds each unit of work.
+// `commit_on_disconnect`: MQDISC commits a unit of work left open, instead of
+// backing it out.
 void CreateQueueManager(const std::string& name, bool make_default,
-                        std::int64_t max_uncommitted = kDefaultMaxUncommitted);
+                        std::int64_t max_uncommitted = kDefaultMaxUncommitted, bool commit_on_disconnect = false);
 
 // Deletes queue manager `name` and all its queues and messages. Refuses with
 // MQRC_OBJECT_IN_USE, naming their processes, while connections to it are

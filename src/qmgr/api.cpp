@@ -254,9 +254,22 @@ VEXAMQ_EXPORT void MQDISC(PMQHCONN pHconn, PMQLONG pCompCode, PMQLONG pReason) {
     *pHconn = MQHC_UNUSABLE_HCONN;
     entry->objects.clear();
     // Calls waiting for the lock find no connection from here on; it ends
-    // when this call returns, even if the backout fails.
+    // (releasing its opens) when this call returns, even if ending its unit
+    // of work fails.
     std::unique_ptr<Connection> conn = std::move(entry->conn);
-    conn->Backout();
+    if (conn->CommitOnDisconnect() && conn->InUnitOfWork()) {
+      try {
+        conn->Commit();
+      } catch (const MqError& e) {
+        if (e.reason() != MQRC_BACKED_OUT) throw;
+        // The connection ends all the same; the caller learns that its work
+        // was backed out instead.
+        SetResult(pCompCode, pReason, MQCC_WARNING, MQRC_BACKED_OUT);
+        return;
+      }
+    } else {
+      conn->Backout();
+    }
     SetResult(pCompCode, pReason, MQCC_OK, MQRC_NONE);
   });
 }
@@ -282,7 +295,7 @@ VEXAMQ_EXPORT void MQOPEN(MQHCONN Hconn, PMQVOID pObjDesc, MQLONG Options, PMQHO
     if (!qmgr.empty() && qmgr != entry->conn->QueueManagerName())
       Fail(MQRC_UNKNOWN_REMOTE_Q_MGR, "queues of other queue managers cannot be reached");
     ObjectEntry obj;
-    obj.queue = entry->conn->OpenQueue(TrimField(od->ObjectName, MQ_Q_NAME_LENGTH));
+    obj.queue = entry->conn->OpenQueue(TrimField(od->ObjectName, MQ_Q_NAME_LENGTH), Options);
     obj.options = Options;
     if (od->Version >= MQOD_VERSION_3) {
       SetField(od->ResolvedQName, MQ_Q_NAME_LENGTH, obj.queue.name);
@@ -300,10 +313,11 @@ VEXAMQ_EXPORT void MQCLOSE(MQHCONN Hconn, PMQHOBJ pHobj, MQLONG Options, PMQLONG
   Guard("MQCLOSE", pCompCode, pReason, [&] {
     auto entry = LockConn(Hconn);
     if (!pHobj) Fail(MQRC_HOBJ_ERROR);
-    FindObject(*entry, *pHobj);
+    ObjectEntry& obj = FindObject(*entry, *pHobj);
     if (Options & (MQCO_DELETE | MQCO_DELETE_PURGE))
       Fail(MQRC_OPTION_NOT_VALID_FOR_TYPE, "only dynamic queues can be deleted on close");
     if (Options != MQCO_NONE) Fail(MQRC_OPTIONS_ERROR);
+    entry->conn->CloseQueue(obj.queue);
     entry->objects.erase(*pHobj);
     *pHobj = MQHO_UNUSABLE_HOBJ;
     SetResult(pCompCode, pReason, MQCC_OK, MQRC_NONE);

@@ -24,6 +24,12 @@ struct QueueInfo {
   MQLONG max_msg_length = 104857600;
   MQLONG def_persistence = MQPER_NOT_PERSISTENT;
   MQLONG def_priority = 0;
+  // What MQOO_INPUT_AS_Q_DEF opens it for: MQOO_INPUT_SHARED or
+  // MQOO_INPUT_EXCLUSIVE.
+  MQLONG def_input_open = MQOO_INPUT_SHARED;
+  // The backend's record of one open (what CloseQueue releases); 0 when the
+  // open holds nothing.
+  std::int64_t open_id = 0;
 };
 
 // Where a browse stands on one object handle; opaque to the C layer.
@@ -67,16 +73,35 @@ class Connection {
   // The queue manager's name.
   virtual const std::string& QueueManagerName() const = 0;
 
-  // Looks up a queue; throws MQRC_UNKNOWN_OBJECT_NAME when there is none.
-  virtual QueueInfo OpenQueue(const std::string& name) = 0;
+  // Looks up a queue and opens it with the MQOO_* `options` (0: only looks
+  // it up). Throws MQRC_UNKNOWN_OBJECT_NAME when there is none. An open for
+  // input fails with MQRC_OBJECT_IN_USE while the queue is open for exclusive
+  // input, and an exclusive one while it is open for input at all, by this
+  // or any other connection of a live process; MQOO_INPUT_AS_Q_DEF opens as
+  // the queue's def_input_open says.
+  virtual QueueInfo OpenQueue(const std::string& name, MQLONG options) = 0;
+  QueueInfo OpenQueue(const std::string& name) { return OpenQueue(name, 0); }
+
+  // Releases what OpenQueue took for `queue`. The connection's end releases
+  // every open it still has.
+  virtual void CloseQueue(const QueueInfo& queue) = 0;
 
   // Stores a message whose descriptor `md` (version 2) the caller completed.
   // Under syncpoint the message stays invisible to everyone until Commit.
-  // Throws MQRC_Q_FULL, MQRC_Q_DELETED, storage errors.
+  // md.Expiry (tenths of a second, or MQEI_UNLIMITED) counts from this call.
+  // Throws MQRC_Q_FULL when the put would take the queue past max_depth,
+  // counting every connection's uncommitted puts and gets; MQRC_Q_DELETED,
+  // storage errors.
   virtual void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, bool syncpoint) = 0;
 
   // Gets or browses one message, waiting up to request.wait_ms for one to
-  // arrive. Returns false when none came (MQRC_NO_MSG_AVAILABLE).
+  // arrive. Returns false when none came (MQRC_NO_MSG_AVAILABLE). A message
+  // whose expiry has passed is never returned (it leaves the queue); the
+  // result's md.Expiry is the time it has left, in tenths of a second rounded
+  // up (never below 1), or MQEI_UNLIMITED. Messages that a unit of work of a
+  // process that has ended still holds are given back before a get reports
+  // that there is none; a message whose unit of work ended with its process
+  // comes back with BackoutCount raised by one.
   virtual bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) = 0;
 
   // Makes the unit of work's puts visible and its gets final. Throws
@@ -89,6 +114,10 @@ class Connection {
 
   // True while the connection has uncommitted work.
   virtual bool InUnitOfWork() const = 0;
+
+  // True when the queue manager commits the unit of work of a connection that
+  // disconnects with one open; false when it backs it out.
+  virtual bool CommitOnDisconnect() const = 0;
 };
 
 // A way to reach queue managers.

@@ -4,9 +4,9 @@
 // Layout: table `queues` (attributes), table `messages` (one row per
 // available message: the stored version-2 descriptor and the body), table
 // `claimed` (messages got under a unit of work that is not finished, by
-// owner), table `owners` (one row per live connection, with its process) and,
-// once a get has met a message it cannot read, table `damaged` (such
-// messages, set aside). Every value read back is checked against its range
+// owner), table `owners` (one row per live connection, with its process),
+// table `opens` (opens for input, by owner) and, once a get has met a message
+// it cannot read, table `damaged` (such messages, set aside). Every value read back is checked against its range
 // before use; one outside it is reported as damage, never used.
 // A message's rowid is its place in delivery order -- queue, then priority,
 // then sequence (MessageKey) -- so the next message is the first row of the
@@ -35,9 +35,20 @@
 // transaction is published with its rows moved to
 // `claimed` under the connection's owner token, which keeps them out of
 // everyone's view (and in the depth until commit). Commit deletes claimed rows, backout moves them back.
-// Rows claimed by a connection whose process died are given back by
-// whichever connection notices first; a transaction still open when its
-// process dies is simply discarded by SQLite.
+//
+// What a connection holds that the database cannot show without a commit per
+// call, it shows in its page (connection_page.h): the room reserved for its
+// uncommitted puts on each queue, which every put counts against the depth
+// limit, and the gets of its open transaction. When its process dies, SQLite
+// discards that transaction, which puts those messages back as they were;
+// every get first looks for such pages and raises their backout counts. A
+// get that finds nothing gives back what connections of ended processes
+// claimed; a put to a full queue, what they reserved; an exclusive open, what
+// they opened. Whoever notices first releases all a dead connection held.
+//
+// Expiry: a message put with an Expiry keeps its end in `expires`; gets and
+// browses pass over and remove messages past it, and a put to a full queue
+// removes them all (an index holds only messages that expire).
 //
 // A full disk (see space.h): a write that fails for space checkpoints, so the
 // room the log holds is reused, and tries again; work that reads or removes
@@ -74,6 +85,7 @@
 
 #include "qmgr/admin.h"
 #include "qmgr/backend.h"
+#include "qmgr/connection_page.h"
 #include "qmgr/errors.h"
 #include "qmgr/names.h"
 #include "qmgr/space.h"
@@ -105,6 +117,30 @@ const char kSchema[] =
     "CREATE INDEX claimed_owner ON claimed(owner);"
     "CREATE TABLE owners(token INTEGER PRIMARY KEY, pid INTEGER NOT NULL,"
     "  start_time INTEGER NOT NULL);";
+
+// What stores made before expiry, exclusive input and connection pages lack;
+// new stores get it too, right after kSchema. One transaction, ending with the
+// table whose presence says it was done (IsUpgraded). Only columns and tables
+// are added, so older libraries still work on an upgraded store.
+//   queues.def_input_open  what MQOO_INPUT_AS_Q_DEF opens for (2 shared, 4 exclusive)
+//   messages/claimed.expires  when the message expires, in milliseconds of
+//                          the wall clock since 1970; NULL: never
+//   owners.page            1 when the owner has a connection page (connection_page.h)
+//   opens                  one row per open for input, by owner
+const char kUpgrade[] =
+    "ALTER TABLE queues ADD COLUMN def_input_open INTEGER NOT NULL DEFAULT 2;"
+    "ALTER TABLE messages ADD COLUMN expires INTEGER;"
+    "ALTER TABLE claimed ADD COLUMN expires INTEGER;"
+    "ALTER TABLE owners ADD COLUMN page INTEGER NOT NULL DEFAULT 0;"
+    "CREATE INDEX messages_expiry ON messages(expires) WHERE expires IS NOT NULL;"
+    "CREATE TABLE opens(id INTEGER PRIMARY KEY, queue_id INTEGER NOT NULL, owner INTEGER NOT NULL,"
+    "  exclusive INTEGER NOT NULL);"
+    "CREATE INDEX opens_queue ON opens(queue_id);";
+
+bool IsUpgraded(SqliteDb& db) {
+  Stmt q(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'opens'");
+  return q.Step();
+}
 
 // Message keys: 23 bits of queue id, 4 bits of inverted priority, 36 bits of
 // the queue's sequence number; ascending keys are delivery order. Sequence
@@ -277,6 +313,7 @@ std::int64_t ProcessStartTime(pid_t pid) {
 }
 
 bool ProcessAlive(pid_t pid, std::int64_t start_time) {
+  if (pid <= 0) return false;  // not a process id: a damaged entry, alive for no one
   if (kill(pid, 0) != 0 && errno == ESRCH) return false;
   std::int64_t now = ProcessStartTime(pid);
   // Without /proc we cannot tell a recycled pid apart; trust kill().
@@ -337,8 +374,11 @@ void RequireValidName(const std::string& name, MQLONG reason, const char* what) 
                   std::string("invalid ") + what + " name '" + name + "' (1 to 48 characters of A-Z a-z 0-9 . / _ %)");
 }
 
-// A queue's definition as ReadQueueRow reads it.
-#define VEXAMQ_QUEUE_COLUMNS "name, id, max_depth, max_msg_length, def_persistence, def_priority"
+// A queue's definition as ReadQueueRow reads it; a store not upgraded yet
+// (read by one who may not write it) has every queue shared.
+#define VEXAMQ_QUEUE_COLUMNS "name, id, max_depth, max_msg_length, def_persistence, def_priority, def_input_open"
+#define VEXAMQ_QUEUE_COLUMNS_BEFORE_UPGRADE \
+  "name, id, max_depth, max_msg_length, def_persistence, def_priority, 2 AS def_input_open"
 
 // Reads a queue's definition from VEXAMQ_QUEUE_COLUMNS, each value checked
 // against the range a definition can have.
@@ -356,13 +396,19 @@ QueueInfo ReadQueueRow(const Stmt& q, const std::string& qmgr) {
   info.max_msg_length = static_cast<MQLONG>(value(3, "max message length", 0, MQ_MAX_MSG_LENGTH));
   info.def_persistence = static_cast<MQLONG>(value(4, "default persistence", MQPER_NOT_PERSISTENT, MQPER_PERSISTENT));
   info.def_priority = static_cast<MQLONG>(value(5, "default priority", 0, 9));
+  info.def_input_open =
+      static_cast<MQLONG>(value(6, "default input open option", MQOO_INPUT_SHARED, MQOO_INPUT_EXCLUSIVE));
+  if (info.def_input_open != MQOO_INPUT_SHARED && info.def_input_open != MQOO_INPUT_EXCLUSIVE)
+    FailDamaged("queue '" + info.name + "' on queue manager '" + qmgr +
+                "' is damaged: its default input open option is neither shared (2) nor exclusive (4)");
   return info;
 }
 
 // Looks up a queue's checked definition.
 QueueInfo ReadQueue(SqliteDb& db, const std::string& qmgr, const std::string& queue) {
   RequireValidName(queue, MQRC_UNKNOWN_OBJECT_NAME, "queue");
-  Stmt q(db, "SELECT " VEXAMQ_QUEUE_COLUMNS " FROM queues WHERE name = ?1");
+  Stmt q(db, IsUpgraded(db) ? "SELECT " VEXAMQ_QUEUE_COLUMNS " FROM queues WHERE name = ?1"
+                            : "SELECT " VEXAMQ_QUEUE_COLUMNS_BEFORE_UPGRADE " FROM queues WHERE name = ?1");
   q.Bind(1, queue);
   if (!q.Step())
     throw MqError(MQRC_UNKNOWN_OBJECT_NAME, "queue '" + queue + "' not found on queue manager '" + qmgr + "'");
@@ -405,11 +451,22 @@ std::int64_t ReadMaxUncommitted(SqliteDb& db, const std::string& qmgr) {
   return v;
 }
 
+// Whether the queue manager commits a unit of work left open at MQDISC.
+bool ReadCommitOnDisconnect(SqliteDb& db, const std::string& qmgr) {
+  Stmt q(db, "SELECT value FROM meta WHERE key = 'ondisconnect'");
+  if (!q.Step()) return false;
+  const std::string v = q.Text(0);
+  if (v != "commit" && v != "backout")
+    throw MqError(MQRC_Q_MGR_NOT_AVAILABLE,
+                  "queue manager '" + qmgr + "' is unusable: its disconnect setting is neither commit nor backout");
+  return v == "commit";
+}
+
 // ------------------------------------------------------------- connection
 
 // Statements choosing the next message: by match options (bit 0 msg id,
 // bit 1 correl id) and whether a browse cursor bounds them (bit 2).
-#define VEXAMQ_SEL "SELECT id, persistent, backout_count, md, body FROM messages WHERE id BETWEEN ?1 AND ?6"
+#define VEXAMQ_SEL "SELECT id, persistent, backout_count, md, body, expires FROM messages WHERE id BETWEEN ?1 AND ?6"
 #define VEXAMQ_MID " AND substr(md, 49, 24) = ?2"
 #define VEXAMQ_CID " AND substr(md, 73, 24) = ?3"
 #define VEXAMQ_CUR " AND id > ?4"
@@ -431,13 +488,14 @@ const char* const kSelectNext[8] = {
 #undef VEXAMQ_ORD
 
 const char kInsertMessage[] =
-    "INSERT INTO messages(id, persistent, backout_count, md, body) VALUES (?1, ?2, ?3, ?4, ?5)";
+    "INSERT INTO messages(id, persistent, backout_count, md, body, expires) VALUES (?1, ?2, ?3, ?4, ?5, ?7)";
 const char kInsertClaimed[] =
-    "INSERT INTO claimed(id, owner, persistent, backout_count, md, body) VALUES (?1, ?6, ?2, ?3, ?4, ?5)";
+    "INSERT INTO claimed(id, owner, persistent, backout_count, md, body, expires)"
+    " VALUES (?1, ?6, ?2, ?3, ?4, ?5, ?7)";
 // Gives a connection's claimed messages back to their queues.
 const char kReturnClaimed[] =
-    "INSERT INTO messages(id, persistent, backout_count, md, body)"
-    " SELECT id, persistent, backout_count + 1, md, body FROM claimed WHERE owner = ?1";
+    "INSERT INTO messages(id, persistent, backout_count, md, body, expires)"
+    " SELECT id, persistent, backout_count + 1, md, body, expires FROM claimed WHERE owner = ?1";
 const char kDropClaimed[] = "DELETE FROM claimed WHERE owner = ?1";
 
 // A message as stored, with the keys that place it on its queue.
@@ -445,6 +503,7 @@ struct StoredMessage {
   std::int64_t id = 0;  // the message key, once known
   std::int64_t queue_id = 0;
   std::int64_t backout_count = 0;
+  std::int64_t expires = 0;  // when it expires (NowMs); 0: never
   MQMD md{MQMD_DEFAULT};
   std::vector<unsigned char> body;
   bool persistent() const { return md.Persistence == MQPER_PERSISTENT; }
@@ -454,6 +513,32 @@ struct ClaimedGet {
   std::int64_t queue_id;
   bool persistent;
 };
+
+// The wall clock in milliseconds since 1970. Expiry times are kept in it, so
+// that they hold across processes and restarts (a clock set back makes
+// messages live longer, one set forward makes them expire sooner).
+std::int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return std::int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+// When a message put at `now` with MQMD.Expiry `expiry` expires; 0: never.
+std::int64_t ExpiresAt(MQLONG expiry, std::int64_t now) { return expiry > 0 ? now + std::int64_t{expiry} * 100 : 0; }
+
+// The Expiry a message that expires at `expires` shows at `now`: the time it
+// has left in tenths of a second, rounded up -- so at least 1 while it has not
+// expired -- and never more than `put_expiry`, what it was put with.
+MQLONG TimeLeft(std::int64_t expires, std::int64_t now, MQLONG put_expiry) {
+  std::int64_t left = (expires - now + 99) / 100;
+  if (left > put_expiry) left = put_expiry;
+  return static_cast<MQLONG>(left < 1 ? 1 : left);
+}
+
+// A connection's syncpoint puts reserve room on a queue beyond what they use,
+// doubling each time, so that most puts take from the reservation without a
+// lock; at most this much at once.
+constexpr std::int64_t kMaxExtraReservation = 4096;
 
 // How long a connection may keep its unit of work's write transaction open
 // between calls, and in all, before it publishes its gets as marks.
@@ -496,7 +581,8 @@ class LocalConnection final : public Connection {
         db_(OpenQueueManagerDb(name)),
         token_(RandomToken()),
         pending_(db_->path().parent_path()),
-        max_uncommitted_(ReadMaxUncommitted(*db_, name)) {
+        max_uncommitted_(ReadMaxUncommitted(*db_, name)),
+        commit_on_disconnect_(ReadCommitOnDisconnect(*db_, name)) {
     struct stat st;
     if (stat(path_.c_str(), &st) != 0)
       throw MqError(MQRC_Q_MGR_NAME_ERROR, "queue manager '" + name_ + "' does not exist");
@@ -505,12 +591,24 @@ class LocalConnection final : public Connection {
     Tune();
     KeepSpare(db_->path());
     db_->SetDurability(Durability::kNormal);
+    page_.db_path = db_->path();
+    page_.token = token_;
     WithRoom(*db_, [&] {
       WriteTxn txn(*db_);
-      Stmt(*db_, "INSERT INTO owners(token, pid, start_time) VALUES (?1, ?2, ?3)")
+      // The page is made under the write lock, where a sweep of pages
+      // without an owner (RecoverDeadOwners) cannot see it before its owner.
+      // Without one (a full disk) the connection works on and makes it when
+      // it needs it (EnsurePage).
+      page_.Reset();
+      try {
+        page_.page = ConnectionPage::Create(db_->path(), token_);
+      } catch (const MqError&) {
+      }
+      Stmt(*db_, "INSERT INTO owners(token, pid, start_time, page) VALUES (?1, ?2, ?3, ?4)")
           .Bind(1, token_)
           .Bind(2, getpid())
           .Bind(3, ProcessStartTime(getpid()))
+          .Bind(4, page_.page ? 1 : 0)
           .Run();
       txn.Commit();
     });
@@ -530,7 +628,12 @@ class LocalConnection final : public Connection {
       try {
         BackoutLocked();
         db_->SetDurability(Durability::kNormal);
-        WithRoom(*db_, [&] { Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run(); });
+        WithRoom(*db_, [&] {
+          WriteTxn txn(*db_);
+          Stmt(*db_, "DELETE FROM opens WHERE owner = ?1").Bind(1, token_).Run();
+          Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token_).Run();
+          txn.Commit();
+        });
       } catch (...) {
         // Whatever could not be undone here is recovered as a dead owner's work.
       }
@@ -540,20 +643,87 @@ class LocalConnection final : public Connection {
 
   const std::string& QueueManagerName() const override { return name_; }
 
-  QueueInfo OpenQueue(const std::string& name) override {
+  using Connection::OpenQueue;
+  QueueInfo OpenQueue(const std::string& name, MQLONG options) override {
     std::lock_guard lock(mu_);
     RequireStore();
-    return ReadQueue(*db_, name_, name);
+    QueueInfo info = ReadQueue(*db_, name_, name);
+    if (!(options & (MQOO_INPUT_AS_Q_DEF | MQOO_INPUT_SHARED | MQOO_INPUT_EXCLUSIVE))) return info;
+    const bool exclusive = (options & MQOO_INPUT_EXCLUSIVE) ||
+                           ((options & MQOO_INPUT_AS_Q_DEF) && info.def_input_open == MQOO_INPUT_EXCLUSIVE);
+    PublishHeld();
+    db_->SetDurability(Durability::kNormal);
+    WithRoom(*db_, [&] {
+      for (int round = 0;; ++round) {
+        WriteTxn txn(*db_);
+        // Every input open stands in the way of an exclusive one; only an
+        // exclusive one in the way of a shared one. Those of ended processes
+        // do not count: they are released, once.
+        std::set<std::int64_t> holders;
+        {
+          Stmt q(*db_, "SELECT owner, exclusive FROM opens WHERE queue_id = ?1");
+          q.Bind(1, info.id);
+          while (q.Step())
+            if (exclusive || q.Int(1) != 0) holders.insert(q.Int(0));
+        }
+        if (!holders.empty()) {
+          bool released = false;
+          for (std::int64_t owner : holders) {
+            if (owner != token_ && round == 0 && !OwnerAlive(owner)) {
+              ReleaseOwner(owner);
+              released = true;
+            }
+          }
+          if (released) {
+            txn.Commit();
+            RemoveReleasedPages();
+            continue;
+          }
+          throw MqError(MQRC_OBJECT_IN_USE, "queue '" + info.name + "' is open for " +
+                                                (exclusive ? "input" : "exclusive input") + " already");
+        }
+        Stmt(*db_, "INSERT INTO opens(queue_id, owner, exclusive) VALUES (?1, ?2, ?3)")
+            .Bind(1, info.id)
+            .Bind(2, token_)
+            .Bind(3, exclusive ? 1 : 0)
+            .Run();
+        info.open_id = sqlite3_last_insert_rowid(db_->handle());
+        txn.Commit();
+        return;
+      }
+    });
+    return info;
   }
+
+  void CloseQueue(const QueueInfo& queue) override {
+    if (queue.open_id == 0) return;
+    std::lock_guard lock(mu_);
+    RequireStore();
+    PublishHeld();
+    db_->SetDurability(Durability::kNormal);
+    WithRoom(*db_, [&] {
+      WriteTxn txn(*db_);
+      Stmt(*db_, "DELETE FROM opens WHERE id = ?1 AND owner = ?2").Bind(1, queue.open_id).Bind(2, token_).Run();
+      txn.Commit();
+    });
+  }
+
+  bool CommitOnDisconnect() const override { return commit_on_disconnect_; }
 
   void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, bool syncpoint) override {
     std::lock_guard lock(mu_);
     RequireStore();
     NoticeLostHeldTransaction();
+    const std::int64_t expires = ExpiresAt(md.Expiry, NowMs());
     if (syncpoint) {
       CheckUncommittedLimit();
-      CheckRoomForPending(queue);
-      pending_.Add(queue.id, md, body, length);
+      const int slot = ReserveForPut(queue);
+      try {
+        pending_.Add(queue.id, md, body, length, expires);
+      } catch (...) {
+        page_.page->GiveOne(slot);
+        throw;
+      }
       auto& p = pending_per_queue_[queue.id];
       ++p.count;
       p.priorities |= PriorityBit(md.Priority);
@@ -561,45 +731,59 @@ class LocalConnection final : public Connection {
       return;
     }
     PublishHeld();
-    WithLogRoom(*db_, [&] { PutNow(queue, md, body, length); });
+    WithLogRoom(*db_, [&] { PutNow(queue, md, body, length, expires); });
   }
 
   // Stores one message outside a unit of work.
-  void PutNow(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length) {
+  void PutNow(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, std::int64_t expires) {
     db_->SetDurability(md.Persistence == MQPER_PERSISTENT ? Durability::kFull : Durability::kNormal);
-    WriteTxn txn(*db_);
-    QueueCounters c;
-    std::int64_t last = 0;
-    if (put_cache_.queue_id == queue.id && put_cache_.data_version == DataVersionInTxn()) {
-      // Nothing was committed since this connection's last put to the queue.
-      c = put_cache_.counters;
-      last = put_cache_.last_seq;
-      MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
-    } else {
-      put_cache_.queue_id = 0;
-      std::int64_t last_of_priority = 0;
-      {
-        Stmt q(*db_, kReadCountersAndLastKey);
-        q.Bind(1, HeadKey(queue.id))
-            .Bind(2, MessageKey(queue.id, md.Priority, 1))
-            .Bind(3, MessageKey(queue.id, md.Priority, kSeqMask - 1));
-        if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
-        c.removed = q.Int(0);
-        c.floor_seq = q.Int(1);
-        c.priorities = q.Int(2);
-        CheckCounters(c, queue.id);
-        if (!q.IsNull(3)) last_of_priority = SeqOf(q.Int(3));
+    for (int round = 0;; ++round) {
+      WriteTxn txn(*db_);
+      QueueCounters c;
+      std::int64_t last = 0;
+      if (put_cache_.queue_id == queue.id && put_cache_.data_version == DataVersionInTxn()) {
+        // Nothing was committed since this connection's last put to the queue.
+        c = put_cache_.counters;
+        last = put_cache_.last_seq;
+        MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
+      } else {
+        put_cache_.queue_id = 0;
+        std::int64_t last_of_priority = 0;
+        {
+          Stmt q(*db_, kReadCountersAndLastKey);
+          q.Bind(1, HeadKey(queue.id))
+              .Bind(2, MessageKey(queue.id, md.Priority, 1))
+              .Bind(3, MessageKey(queue.id, md.Priority, kSeqMask - 1));
+          if (!q.Step()) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+          c.removed = q.Int(0);
+          c.floor_seq = q.Int(1);
+          c.priorities = q.Int(2);
+          CheckCounters(c, queue.id);
+          if (!q.IsNull(3)) last_of_priority = SeqOf(q.Int(3));
+        }
+        MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
+        last = LastSeq(*db_, queue.id, c, md.Priority, last_of_priority);
       }
-      MarkPriorities(*db_, queue.id, c, PriorityBit(md.Priority));
-      last = LastSeq(*db_, queue.id, c, md.Priority, last_of_priority);
+      if (!HasRoom(queue, last - c.removed, 1)) {
+        // What fills it may be expired messages or the reservations of ended
+        // processes: once they are gone, the put is tried again.
+        if (round == 0 && FreeRoom(queue)) {
+          txn.Commit();
+          RemoveReleasedPages();
+          put_cache_.queue_id = 0;
+          continue;
+        }
+        throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
+      }
+      StoredMessage m;
+      m.id = MessageKey(queue.id, md.Priority, last + 1);
+      m.md = md;
+      m.expires = expires;
+      Insert(m, body, length, 0);
+      txn.Commit();
+      put_cache_ = {queue.id, DataVersionInTxn(), c, last + 1};
+      return;
     }
-    if (last - c.removed >= queue.max_depth) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
-    StoredMessage m;
-    m.id = MessageKey(queue.id, md.Priority, last + 1);
-    m.md = md;
-    Insert(m, body, length, 0);
-    txn.Commit();
-    put_cache_ = {queue.id, DataVersionInTxn(), c, last + 1};
   }
 
   bool Get(const QueueInfo& queue, const GetRequest& request, BrowseCursor& cursor, GetResult& result) override {
@@ -609,13 +793,19 @@ class LocalConnection final : public Connection {
     using Clock = std::chrono::steady_clock;
     const bool forever = request.wait_ms < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : request.wait_ms);
-    auto last_recovery = Clock::now();
-    for (;;) {
+    for (int releases = 0;;) {
       std::int64_t version = request.wait_ms == 0 ? 0 : DataVersion();
       if (TryGet(queue, request, cursor, result)) return true;
+      // Before saying there is nothing: what units of work of ended
+      // processes claimed is given back (a bounded number of times, as
+      // processes keep ending).
+      if (releases < 100 && ReleaseDeadClaimers()) {
+        ++releases;
+        continue;
+      }
       if (request.wait_ms == 0) return false;
-      // Sleep until another connection commits something (or a dead
-      // process's work may need recovering), then look again.
+      // Sleep until another connection commits something (or a process
+      // holding claims ends), then look again.
       for (;;) {
         auto now = Clock::now();
         if (!forever && now >= deadline) return false;
@@ -625,11 +815,7 @@ class LocalConnection final : public Connection {
                                       std::chrono::milliseconds(1));
         WaitForChange(static_cast<int>(slice.count()));
         RequireStore();
-        if (DataVersion() != version) break;
-        if (Clock::now() - last_recovery > std::chrono::seconds(1)) {
-          last_recovery = Clock::now();
-          if (RecoverDeadOwners()) break;
-        }
+        if (DataVersion() != version || ReleaseDeadClaimers()) break;
       }
     }
   }
@@ -708,19 +894,30 @@ class LocalConnection final : public Connection {
         MarkPriorities(*db_, queue_id, c, w.priorities);
         next_seq_[queue_id] = LastSeq(*db_, queue_id, c);
       }
-      pending_.ForEach([&](std::int64_t queue_id, const MQMD& md, const unsigned char* body, std::size_t length) {
+      pending_.ForEach([&](std::int64_t queue_id, const MQMD& md, const unsigned char* body, std::size_t length,
+                           std::int64_t expires) {
         StoredMessage m;
         m.queue_id = queue_id;
         m.md = md;
+        m.expires = expires;
         m.id = MessageKey(queue_id, md.Priority, ++next_seq_[queue_id]);
         Insert(m, body, length, 0);
       });
       if (!claimed_.empty()) Stmt(*db_, kDropClaimed).Bind(1, token_).Run();
-      if (held_) {
-        db_->Commit();
-        EndHeld();
-      } else {
-        txn->Commit();
+      // The puts' room passes from the reservations to the depth with this
+      // commit: no one with the write lock may see both (or neither). When
+      // the commit fails, the reservations stand for a commit tried again.
+      const std::vector<ConnectionPage::Room> reserved = TakeReservations();
+      try {
+        if (held_) {
+          db_->Commit();
+          EndHeld();
+        } else {
+          txn->Commit();
+        }
+      } catch (...) {
+        PutBackReservations(reserved);
+        throw;
       }
     } catch (...) {
       if (held_ && !sqlite3_get_autocommit(db_->handle()))
@@ -764,21 +961,204 @@ class LocalConnection final : public Connection {
     sqlite3_db_config(db_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   }
 
-  // A unit of work's puts count toward the depth limit. The committed depth
-  // is read once per queue and unit of work and again only near the limit,
-  // so a long unit of work does not pay a query per put.
-  void CheckRoomForPending(const QueueInfo& queue) {
-    std::int64_t pending = pending_per_queue_[queue.id].count;
-    auto known = known_depth_.find(queue.id);
-    if (known != known_depth_.end() && known->second + pending < queue.max_depth) return;
-    // Gets of the held transaction are gone from `messages` but still count.
-    std::int64_t held_seq = 0;
-    for (const auto& m : held_gets_)
-      if (m.queue_id == queue.id) held_seq = std::max(held_seq, SeqOf(m.id));
-    std::int64_t depth = ReadDepth(*db_, queue.id, held_seq);
-    if (depth < 0) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
-    known_depth_[queue.id] = depth;
-    if (depth + pending >= queue.max_depth) throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
+  // ------------------------------------------------ room for uncommitted puts
+
+  // The slot of this connection's page that holds its reservation on queue
+  // `queue_id`, or -1.
+  int SlotOf(std::int64_t queue_id) {
+    if (!page_.page) return -1;
+    if (slot_cache_ >= 0 && page_.page->SlotQueue(slot_cache_) == queue_id) return slot_cache_;
+    slot_cache_ = page_.page->FindSlot(queue_id);
+    return slot_cache_;
+  }
+
+  // A slot for queue `queue_id`: a free one, or one whose queue has no
+  // uncommitted puts any more. With the write lock held.
+  int AllocateSlot(std::int64_t queue_id) {
+    ConnectionPage& page = *page_.page;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < ConnectionPage::kSlots; ++i) {
+        const ConnectionPage::Room r = page.Load(i);
+        if (pass == 0 ? page.SlotQueue(i) == 0 : r.reserved == 0 && r.used == 0) {
+          page.SetSlotQueue(i, queue_id);
+          return i;
+        }
+      }
+    }
+    throw MqError(MQRC_RESOURCE_PROBLEM, "a unit of work can hold uncommitted puts to at most " +
+                                             std::to_string(ConnectionPage::kSlots) + " queues");
+  }
+
+  // What the other connections have reserved on queue `queue_id`; with
+  // `cut`, their reservations are first cut back to what they use, which
+  // makes the sum exact. With the write lock held.
+  std::int64_t ReservedByOthers(std::int64_t queue_id, bool cut) {
+    RefreshPeers();
+    std::int64_t sum = 0;
+    for (const Peer& p : peers_) {
+      if (!p.page) continue;
+      for (int i = 0; i < ConnectionPage::kSlots; ++i)
+        if (p.page->SlotQueue(i) == queue_id) sum += cut ? p.page->CutToUsed(i) : p.page->Load(i).reserved;
+    }
+    return sum;
+  }
+
+  // Whether `queue`, holding `depth` messages, has room for `n` more beside
+  // what every connection (this one too) has reserved for uncommitted puts.
+  // With the write lock held.
+  bool HasRoom(const QueueInfo& queue, std::int64_t depth, std::int64_t n) {
+    const int slot = SlotOf(queue.id);
+    auto mine = [&](bool cut) -> std::int64_t {
+      if (slot < 0) return 0;
+      return cut ? page_.page->CutToUsed(slot) : page_.page->Load(slot).reserved;
+    };
+    if (depth + ReservedByOthers(queue.id, false) + mine(false) + n <= queue.max_depth) return true;
+    return depth + ReservedByOthers(queue.id, true) + mine(true) + n <= queue.max_depth;
+  }
+
+  // Makes room on a full queue: gives back what ended processes reserved or
+  // claimed there and removes expired messages. With the write lock held;
+  // true when it changed anything (to be committed).
+  bool FreeRoom(const QueueInfo& queue) {
+    RefreshPeers();
+    std::vector<std::int64_t> dead;
+    for (const Peer& p : peers_) {
+      if (!p.page) continue;
+      const int slot = p.page->FindSlot(queue.id);
+      if (slot >= 0 && p.page->Load(slot).used > 0 && !ProcessAlive(p.pid, p.start_time)) dead.push_back(p.token);
+    }
+    for (std::int64_t token : dead) ReleaseOwner(token);
+    const bool purged = PurgeExpired(NowMs()) > 0;
+    return purged || !dead.empty();
+  }
+
+  // Takes room on `queue` for one more uncommitted put of this connection,
+  // and returns the slot it came from. Within the reservation that costs no
+  // lock; past it, the write lock is taken and the reservation grows to what
+  // the put needs and as much again as the unit of work has put there (at
+  // most kMaxExtraReservation, half the room left, and what the unit of work
+  // may still hold), so a unit of work takes the lock a logarithmic number
+  // of times. Another connection that finds the queue full cuts reservations
+  // back to what they use, so no put is refused while the queue has room.
+  // Throws MQRC_Q_FULL when the queue, with everyone's uncommitted puts and
+  // gets, has none.
+  int ReserveForPut(const QueueInfo& queue) {
+    int slot = SlotOf(queue.id);
+    if (slot >= 0 && page_.page->TakeOne(slot)) return slot;
+    if (!page_.page) {
+      PublishHeld();
+      EnsurePage();
+    }
+    for (int round = 0;; ++round) {
+      std::optional<WriteTxn> txn;
+      if (!held_) txn.emplace(*db_);
+      // Gets of the held transaction are gone from `messages` but still count.
+      std::int64_t held_seq = 0;
+      for (const auto& m : held_gets_)
+        if (m.queue_id == queue.id) held_seq = std::max(held_seq, SeqOf(m.id));
+      const std::int64_t depth = ReadDepth(*db_, queue.id, held_seq);
+      if (depth < 0) throw MqError(MQRC_Q_DELETED, "queue '" + queue.name + "' was deleted");
+      slot = SlotOf(queue.id);
+      const std::int64_t used = slot >= 0 ? page_.page->Load(slot).used : 0;
+      std::int64_t others = ReservedByOthers(queue.id, false);
+      if (depth + others + used >= queue.max_depth) others = ReservedByOthers(queue.id, true);
+      if (depth + others + used >= queue.max_depth) {
+        if (round < 2 && held_) {
+          // Ended processes and expired messages are looked for in a
+          // transaction of their own.
+          PublishHeld();
+          continue;
+        }
+        if (round < 2 && FreeRoom(queue)) {
+          txn->Commit();
+          RemoveReleasedPages();
+          continue;
+        }
+        throw MqError(MQRC_Q_FULL, "queue '" + queue.name + "' is full");
+      }
+      const std::int64_t room_after = queue.max_depth - (depth + others + used + 1);
+      const std::int64_t may_still = max_uncommitted_ - static_cast<std::int64_t>(pending_.size()) - 1;
+      const std::int64_t extra =
+          std::max<std::int64_t>(0, std::min({used + 1, room_after / 2, kMaxExtraReservation, may_still}));
+      if (slot < 0) slot = AllocateSlot(queue.id);
+      page_.page->Store(slot, {static_cast<std::uint32_t>(used + 1 + extra), static_cast<std::uint32_t>(used + 1)});
+      return slot;  // nothing was written: the transaction ends without a commit
+    }
+  }
+
+  // Zeroes this connection's reservations and returns them as they were.
+  std::vector<ConnectionPage::Room> TakeReservations() {
+    std::vector<ConnectionPage::Room> old;
+    if (!page_.page) return old;
+    for (int i = 0; i < ConnectionPage::kSlots; ++i) {
+      old.push_back(page_.page->Load(i));
+      page_.page->Store(i, {});
+    }
+    return old;
+  }
+
+  void PutBackReservations(const std::vector<ConnectionPage::Room>& old) {
+    for (std::size_t i = 0; i < old.size(); ++i) page_.page->Store(static_cast<int>(i), old[i]);
+  }
+
+  // Gives the connection the page it could not have when it connected.
+  // Throws when it still cannot (MQRC_Q_SPACE_NOT_AVAILABLE: a full disk).
+  void EnsurePage() {
+    if (page_.page) return;
+    db_->SetDurability(Durability::kNormal);
+    try {
+      WithRoom(*db_, [&] {
+        WriteTxn txn(*db_);
+        page_.Reset();
+        page_.page = ConnectionPage::Create(db_->path(), token_);
+        Stmt(*db_, "UPDATE owners SET page = 1 WHERE token = ?1").Bind(1, token_).Run();
+        txn.Commit();
+      });
+    } catch (...) {
+      page_.Reset();
+      throw;
+    }
+  }
+
+  // ---------------------------------------------------------- expiry
+
+  // Removes messages that expired by `now`, at most a batch at a time,
+  // counting them as removed from their queues. In a write transaction;
+  // returns how many.
+  std::int64_t PurgeExpired(std::int64_t now) {
+    std::vector<std::int64_t> ids;
+    {
+      Stmt q(*db_, "SELECT id FROM messages WHERE expires <= ?1 LIMIT 10000");
+      q.Bind(1, now);
+      while (q.Step()) ids.push_back(q.Int(0));
+    }
+    return RemoveExpired(ids);
+  }
+
+  // Removes the expired messages with these keys that are still there.
+  std::int64_t RemoveExpired(const std::vector<std::int64_t>& ids) {
+    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> removed;  // queue: count, highest sequence
+    for (std::int64_t id : ids) {
+      Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, id).Run();
+      if (sqlite3_changes(db_->handle()) != 1) continue;
+      auto& [count, last] = removed[id >> kQueueShift];
+      ++count;
+      last = std::max(last, SeqOf(id));
+    }
+    std::int64_t total = 0;
+    for (const auto& [queue_id, r] : removed) {
+      Stmt(*db_, kAddRemoved).Bind(1, HeadKey(queue_id)).Bind(2, r.first).Bind(3, r.second).Run();
+      total += r.first;
+    }
+    return total;
+  }
+
+  // Removes what SelectNext passed over as expired. In a write transaction.
+  bool RemoveExpiredSeen() {
+    if (expired_seen_.empty()) return false;
+    RemoveExpired(expired_seen_);
+    expired_seen_.clear();
+    return true;
   }
 
   // Inserts a message into `messages`, or into `claimed` for `owner`.
@@ -791,6 +1171,7 @@ class LocalConnection final : public Connection {
         .BindBlob(4, md.data(), md.size())
         .BindBlob(5, body, length);
     if (owner) s.Bind(6, owner);
+    if (m.expires) s.Bind(7, m.expires);
     s.Run();
   }
 
@@ -802,30 +1183,42 @@ class LocalConnection final : public Connection {
   // row that cannot be used as it is comes back as kDamaged, with m.id set
   // and `damage` saying what is wrong.
   Found SelectNext(const QueueInfo& queue, const GetRequest& request, const BrowseCursor& cursor, bool bounded,
-                   StoredMessage& m, std::string& damage) {
+                   std::int64_t now, StoredMessage& m, std::string& damage) {
     int variant = (request.match_msg_id ? 1 : 0) | (request.match_correl_id ? 2 : 0) | (bounded ? 4 : 0);
-    Stmt q(*db_, kSelectNext[variant]);
-    q.Bind(1, HeadKey(queue.id) + 1).Bind(6, TailKey(queue.id) - 1);
-    if (request.match_msg_id) q.BindBlob(2, request.msg_id, sizeof request.msg_id);
-    if (request.match_correl_id) q.BindBlob(3, request.correl_id, sizeof request.correl_id);
-    if (bounded) q.Bind(4, cursor.a);
-    if (!q.Step()) return Found::kNothing;
-    m.id = q.Int(0);
-    m.queue_id = queue.id;
-    const char* fault = nullptr;
-    if (!q.IsInteger(2) || q.Int(2) < 0 || q.Int(2) > std::numeric_limits<MQLONG>::max())
-      fault = "its backout count is out of range";
-    else
-      fault = UnpackDescriptor(q.Blob(3), q.Bytes(3), m.md);
-    if (fault) {
-      damage = fault;
-      return Found::kDamaged;
+    // Messages expired by `now` are passed over and noted in expired_seen_,
+    // for the caller to remove.
+    for (std::int64_t from = HeadKey(queue.id) + 1;;) {
+      Stmt q(*db_, kSelectNext[variant]);
+      q.Bind(1, from).Bind(6, TailKey(queue.id) - 1);
+      if (request.match_msg_id) q.BindBlob(2, request.msg_id, sizeof request.msg_id);
+      if (request.match_correl_id) q.BindBlob(3, request.correl_id, sizeof request.correl_id);
+      if (bounded) q.Bind(4, cursor.a);
+      if (!q.Step()) return Found::kNothing;
+      m.id = q.Int(0);
+      m.queue_id = queue.id;
+      if (q.IsInteger(5) && q.Int(5) <= now) {
+        expired_seen_.push_back(m.id);
+        from = m.id + 1;
+        continue;
+      }
+      const char* fault = nullptr;
+      if (!q.IsInteger(2) || q.Int(2) < 0 || q.Int(2) > std::numeric_limits<MQLONG>::max())
+        fault = "its backout count is out of range";
+      else if (!q.IsNull(5) && !q.IsInteger(5))
+        fault = "its expiry time is not a number";
+      else
+        fault = UnpackDescriptor(q.Blob(3), q.Bytes(3), m.md);
+      if (fault) {
+        damage = fault;
+        return Found::kDamaged;
+      }
+      m.backout_count = q.Int(2);
+      m.expires = q.IsNull(5) ? 0 : q.Int(5);
+      m.md.Persistence = q.Int(1) ? MQPER_PERSISTENT : MQPER_NOT_PERSISTENT;
+      auto body = static_cast<const unsigned char*>(q.Blob(4));
+      m.body.assign(body, body + q.Bytes(4));
+      return Found::kMessage;
     }
-    m.backout_count = q.Int(2);
-    m.md.Persistence = q.Int(1) ? MQPER_PERSISTENT : MQPER_NOT_PERSISTENT;
-    auto body = static_cast<const unsigned char*>(q.Blob(4));
-    m.body.assign(body, body + q.Bytes(4));
-    return Found::kMessage;
   }
 
   // Moves a message that cannot be read off its queue, counted as removed,
@@ -879,15 +1272,18 @@ class LocalConnection final : public Connection {
     return false;
   }
 
-  static void Deliver(const StoredMessage& m, GetResult& result) {
+  // The message as a get returns it at `now`: its Expiry is the time left.
+  static void Deliver(const StoredMessage& m, std::int64_t now, GetResult& result) {
     result.md = m.md;
     result.md.BackoutCount = static_cast<MQLONG>(m.backout_count);
+    if (m.expires) result.md.Expiry = TimeLeft(m.expires, now, m.md.Expiry);
     result.body = m.body;
   }
 
-  static void Deliver(StoredMessage&& m, GetResult& result) {
+  static void Deliver(StoredMessage&& m, std::int64_t now, GetResult& result) {
     result.md = m.md;
     result.md.BackoutCount = static_cast<MQLONG>(m.backout_count);
+    if (m.expires) result.md.Expiry = TimeLeft(m.expires, now, m.md.Expiry);
     result.body = std::move(m.body);
   }
 
@@ -899,14 +1295,28 @@ class LocalConnection final : public Connection {
       // this connection's own gets as gone, which is also right.
       const bool bounded = request.mode == GetMode::kBrowseNext && cursor.positioned;
       std::string damage;
-      const Found found = SelectNext(queue, request, cursor, bounded, m, damage);
+      const std::int64_t now = NowMs();
+      const Found found = SelectNext(queue, request, cursor, bounded, now, m, damage);
+      // Expired messages it passed over leave the queue.
+      if (!expired_seen_.empty()) {
+        if (held_) {
+          RemoveExpiredSeen();
+        } else {
+          db_->SetDurability(Durability::kNormal);
+          WithRoom(*db_, [&] {
+            WriteTxn txn(*db_);
+            RemoveExpiredSeen();
+            txn.Commit();
+          });
+        }
+      }
       if (found == Found::kNothing) return RequireQueue(queue);
       // A damaged message is reported once; the cursor moves past it.
       cursor.positioned = true;
       cursor.a = m.id;
       if (found == Found::kDamaged)
         throw MqError(MQRC_OBJECT_DAMAGED, DamagedMessage(queue, m.id, damage) + "; the next get sets it aside");
-      Deliver(std::move(m), result);
+      Deliver(std::move(m), now, result);
       return true;
     }
     if (request.syncpoint) return TryGetHeld(queue, request, result);
@@ -926,16 +1336,33 @@ class LocalConnection final : public Connection {
     for (;;) {
       db_->SetDurability(want);
       WriteTxn txn(*db_);
+      expired_seen_.clear();
+      // What a connection that died with an open transaction had got is
+      // dealt with before anything is taken.
+      if (ReleaseDeadHolders()) {
+        txn.Commit();
+        RemoveReleasedPages();
+        continue;
+      }
       std::string damage;
-      const Found found = SelectNext(queue, request, cursor, false, m, damage);
-      if (found == Found::kNothing) return RequireQueue(queue);
+      const std::int64_t now = NowMs();
+      const Found found = SelectNext(queue, request, cursor, false, now, m, damage);
+      // Expired messages it passed over leave with whatever this transaction does.
+      const bool removed_expired = RemoveExpiredSeen();
+      if (found == Found::kNothing) {
+        if (removed_expired) txn.Commit();
+        return RequireQueue(queue);
+      }
       if (found == Found::kDamaged) {
         SetAside(queue, m.id, damage);
         txn.Commit();
         continue;
       }
-      Deliver(m, result);
-      if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
+      Deliver(m, now, result);
+      if (m.body.size() > request.buffer_length && !request.accept_truncated) {
+        if (removed_expired) txn.Commit();
+        return true;
+      }
       const bool claim = if_persistent && m.persistent();
       if (claim) {
         CheckUncommittedLimit();
@@ -974,23 +1401,37 @@ class LocalConnection final : public Connection {
       // The commit durability is fixed here; the unit of work may end up
       // holding persistent messages, so take the safe one.
       db_->SetDurability(Durability::kFull);
-      Stmt(*db_, "BEGIN IMMEDIATE").Run();
-      held_ = true;
-      held_since_ = now;
-      Flusher().Wake();
+      // The page lists the gets of this transaction; it still lists gets
+      // that a rollback gave back, until their backout count is raised.
+      if (page_.page && returned_.empty()) page_.page->ResetGot();
+      for (int round = 0;; ++round) {
+        Stmt(*db_, "BEGIN IMMEDIATE").Run();
+        held_ = true;
+        held_since_ = now;
+        Flusher().Wake();
+        // What a connection that died with an open transaction had got is
+        // dealt with before anything is taken.
+        if (round > 0 || !ReleaseDeadHolders()) break;
+        db_->Commit();
+        EndHeld();
+        RemoveReleasedPages();
+      }
     }
     last_use_ = now;
     StoredMessage m;
     BrowseCursor none;
     std::string damage;
     Found found;
-    while ((found = SelectNext(queue, request, none, false, m, damage)) == Found::kDamaged)
+    const std::int64_t now_ms = NowMs();
+    expired_seen_.clear();
+    while ((found = SelectNext(queue, request, none, false, now_ms, m, damage)) == Found::kDamaged)
       SetAside(queue, m.id, damage);
+    RemoveExpiredSeen();
     if (found == Found::kNothing) {
       PublishHeld();
       return RequireQueue(queue);
     }
-    Deliver(m, result);
+    Deliver(m, now_ms, result);
     if (m.body.size() > request.buffer_length && !request.accept_truncated) return true;
     try {
       Stmt(*db_, "DELETE FROM messages WHERE id = ?1").Bind(1, m.id).Run();
@@ -998,9 +1439,14 @@ class LocalConnection final : public Connection {
       NoticeLostHeldTransaction();
       throw;
     }
+    // Listed before the caller sees it: should this process die now, whoever
+    // finds its transaction gone raises the message's backout count. A get
+    // that cannot be listed is published as a claim at once instead.
+    const bool listed = page_.page && page_.page->AddGot(m.id, m.backout_count);
     held_gets_.push_back(std::move(m));
     result.removed = true;
     last_use_ = std::chrono::steady_clock::now();
+    if (!listed) PublishHeld();
     return true;
   }
 
@@ -1038,6 +1484,9 @@ class LocalConnection final : public Connection {
     db_->Commit();
     claimed_.insert(claimed_.end(), marked.begin(), marked.end());
     EndHeld();
+    // They are claims now, which outlive this process; what a rollback gave
+    // back stays listed until its backout count is raised.
+    if (page_.page && returned_.empty()) page_.page->ResetGot();
   }
 
   void EndHeld() {
@@ -1099,14 +1548,15 @@ class LocalConnection final : public Connection {
     pending_.Clear();
     pending_per_queue_.clear();
     pending_persistent_ = false;
+    TakeReservations();
   }
 
   void ClearUnitOfWork() {
     ClearPuts();
-    known_depth_.clear();
     claimed_.clear();
     returned_.clear();
     uow_broken_ = false;
+    if (page_.page) page_.page->ResetGot();
   }
 
   void CheckUncommittedLimit() const {
@@ -1196,29 +1646,159 @@ class LocalConnection final : public Connection {
     }
   }
 
-  // Gives back the marked gets of connections whose process has died.
-  // Returns true when it released anything.
-  bool RecoverDeadOwners() {
-    std::vector<std::int64_t> dead;
+  // ------------------------------------------------ connections that ended
+
+  // Brings peers_ up to date with the owners table. In a transaction.
+  void RefreshPeers() {
+    const std::int64_t version = DataVersionInTxn();
+    if (version >= 0 && version == db_->MarkedVersion()) return;
+    std::vector<Peer> fresh;
+    Stmt q(*db_, "SELECT token, pid, start_time, page FROM owners WHERE token <> ?1");
+    q.Bind(1, token_);
+    while (q.Step()) {
+      Peer p;
+      p.token = q.Int(0);
+      p.pid = q.Int(1) > 0 && q.Int(1) <= INT32_MAX ? static_cast<pid_t>(q.Int(1)) : 0;
+      p.start_time = q.Int(2);
+      auto known = std::find_if(peers_.begin(), peers_.end(), [&](const Peer& k) { return k.token == p.token; });
+      if (known != peers_.end()) p.page = std::move(known->page);
+      if (!p.page && q.Int(3) != 0) p.page = ConnectionPage::Open(db_->path(), p.token);
+      fresh.push_back(std::move(p));
+    }
+    peers_ = std::move(fresh);
+    db_->MarkVersion(version);
+  }
+
+  // Whether owner `token` is a live process's connection.
+  bool OwnerAlive(std::int64_t token) {
+    Stmt q(*db_, "SELECT pid, start_time FROM owners WHERE token = ?1");
+    q.Bind(1, token);
+    return q.Step() && q.Int(0) > 0 && q.Int(0) <= INT32_MAX && ProcessAlive(static_cast<pid_t>(q.Int(0)), q.Int(1));
+  }
+
+  // Gives back what the connection `token` of an ended process held: the
+  // gets of its open transaction (which SQLite put back as they were; each
+  // returns with its backout count raised, once -- a count that moved on
+  // since was raised already), its claims (likewise raised), its opens and
+  // its entry. In a write transaction; its page goes once that commits
+  // (RemoveReleasedPages).
+  void ReleaseOwner(std::int64_t token) {
+    bool has_page = false;
     {
-      Stmt q(*db_, "SELECT token, pid, start_time FROM owners WHERE token <> ?1");
-      q.Bind(1, token_);
-      while (q.Step()) {
-        if (!ProcessAlive(static_cast<pid_t>(q.Int(1)), q.Int(2))) dead.push_back(q.Int(0));
+      Stmt q(*db_, "SELECT page FROM owners WHERE token = ?1");
+      q.Bind(1, token);
+      // Without its entry it was released already; only claims may be left.
+      has_page = q.Step() && q.Int(0) != 0;
+    }
+    if (has_page) {
+      std::unique_ptr<ConnectionPage> own;
+      ConnectionPage* page = nullptr;
+      for (const Peer& p : peers_)
+        if (p.token == token) page = p.page.get();
+      if (!page) page = (own = ConnectionPage::Open(db_->path(), token)).get();
+      for (int i = 0; page && i < page->GotCount(); ++i) {
+        const ConnectionPage::Got got = page->GotAt(i);
+        Stmt(*db_, "UPDATE messages SET backout_count = backout_count + 1 WHERE id = ?1 AND backout_count = ?2")
+            .Bind(1, got.id)
+            .Bind(2, got.backout_count)
+            .Run();
       }
     }
+    Stmt(*db_, kReturnClaimed).Bind(1, token).Run();
+    Stmt(*db_, kDropClaimed).Bind(1, token).Run();
+    Stmt(*db_, "DELETE FROM opens WHERE owner = ?1").Bind(1, token).Run();
+    Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token).Run();
+    released_.push_back(token);
+    db_->MarkVersion(-1);
+  }
+
+  // Removes the pages of connections released by a transaction that is over:
+  // those without an entry (had it rolled back, the entry is still there).
+  void RemoveReleasedPages() {
+    for (std::int64_t token : released_) {
+      Stmt q(*db_, "SELECT 1 FROM owners WHERE token = ?1");
+      q.Bind(1, token);
+      if (q.Step()) continue;
+      peers_.erase(std::remove_if(peers_.begin(), peers_.end(), [&](const Peer& p) { return p.token == token; }),
+                   peers_.end());
+      ConnectionPage::Remove(db_->path(), token);
+    }
+    released_.clear();
+  }
+
+  // In a write transaction, before a get takes anything: a connection whose
+  // process died with its transaction open has its gets back on their queues
+  // as they were. Their backout counts are raised (and all else it held
+  // given back) before anyone can take them. True when it released one.
+  bool ReleaseDeadHolders() {
+    RefreshPeers();
+    std::vector<std::int64_t> dead;
+    for (const Peer& p : peers_)
+      if (p.page && p.page->GotCount() > 0 && !ProcessAlive(p.pid, p.start_time)) dead.push_back(p.token);
+    for (std::int64_t token : dead) ReleaseOwner(token);
+    return !dead.empty();
+  }
+
+  // Gives back the messages that units of work of ended processes still
+  // claim. While no other connection claims anything this costs one seek in
+  // the claims' owner index. True when it gave back anything.
+  bool ReleaseDeadClaimers() {
+    std::vector<std::int64_t> dead;
+    std::int64_t after = 0;  // tokens are positive
+    for (int owners = 0; owners < 10000; ++owners) {
+      {
+        Stmt q(*db_, "SELECT owner FROM claimed WHERE owner > ?1 ORDER BY owner LIMIT 1");
+        q.Bind(1, after);
+        if (!q.Step()) break;
+        after = q.Int(0);
+      }
+      if (after != token_ && !OwnerAlive(after)) dead.push_back(after);
+    }
     if (dead.empty()) return false;
+    PublishHeld();
     db_->SetDurability(Durability::kNormal);
     WithRoom(*db_, [&] {
       WriteTxn txn(*db_);
-      for (std::int64_t token : dead) {
-        Stmt(*db_, kReturnClaimed).Bind(1, token).Run();
-        Stmt(*db_, kDropClaimed).Bind(1, token).Run();
-        Stmt(*db_, "DELETE FROM owners WHERE token = ?1").Bind(1, token).Run();
+      for (std::int64_t token : dead) ReleaseOwner(token);
+      txn.Commit();
+    });
+    RemoveReleasedPages();
+    return true;
+  }
+
+  // Gives back what connections of ended processes held, and removes pages
+  // that no connection owns. Returns true when it released anything.
+  bool RecoverDeadOwners() {
+    std::vector<std::int64_t> dead;
+    std::set<std::int64_t> owners;
+    {
+      Stmt q(*db_, "SELECT token, pid, start_time FROM owners");
+      while (q.Step()) {
+        owners.insert(q.Int(0));
+        const bool alive =
+            q.Int(1) > 0 && q.Int(1) <= INT32_MAX && ProcessAlive(static_cast<pid_t>(q.Int(1)), q.Int(2));
+        if (q.Int(0) != token_ && !alive) dead.push_back(q.Int(0));
+      }
+    }
+    std::vector<std::int64_t> strays;
+    for (std::int64_t token : ConnectionPage::List(db_->path()))
+      if (!owners.count(token)) strays.push_back(token);
+    if (dead.empty() && strays.empty()) return false;
+    db_->SetDurability(Durability::kNormal);
+    WithRoom(*db_, [&] {
+      WriteTxn txn(*db_);
+      for (std::int64_t token : dead) ReleaseOwner(token);
+      // Pages are made under the write lock with their owner's entry, so a
+      // page without an entry seen here has lost its owner for good.
+      for (std::int64_t token : strays) {
+        Stmt q(*db_, "SELECT 1 FROM owners WHERE token = ?1");
+        q.Bind(1, token);
+        if (!q.Step()) ConnectionPage::Remove(db_->path(), token);
       }
       txn.Commit();
     });
-    return true;
+    RemoveReleasedPages();
+    return !dead.empty();
   }
 
   mutable std::mutex mu_;  // the caller's thread and the flusher
@@ -1236,9 +1816,32 @@ class LocalConnection final : public Connection {
   };
   std::map<std::int64_t, PendingOnQueue> pending_per_queue_;
   bool pending_persistent_ = false;
-  const std::int64_t max_uncommitted_;                // puts and gets of one unit of work
-  std::map<std::int64_t, std::int64_t> known_depth_;  // committed depth seen this unit of work
+  const std::int64_t max_uncommitted_;  // puts and gets of one unit of work
+  const bool commit_on_disconnect_;
   std::map<std::int64_t, std::int64_t> next_seq_;
+  // This connection's page; its file goes with the connection.
+  struct OwnPage {
+    std::unique_ptr<ConnectionPage> page;
+    std::filesystem::path db_path;
+    std::int64_t token = 0;
+    void Reset() {
+      if (!page) return;
+      page.reset();
+      ConnectionPage::Remove(db_path, token);
+    }
+    ~OwnPage() { Reset(); }
+  } page_;
+  int slot_cache_ = -1;  // the page slot last used
+  // The other connections, as of the data version db_->MarkedVersion().
+  struct Peer {
+    std::int64_t token = 0;
+    pid_t pid = 0;  // 0: not a valid process id
+    std::int64_t start_time = 0;
+    std::unique_ptr<ConnectionPage> page;  // null when it has none
+  };
+  std::vector<Peer> peers_;
+  std::vector<std::int64_t> released_;      // connections released by the current transaction
+  std::vector<std::int64_t> expired_seen_;  // expired messages SelectNext passed over
   // What a put outside syncpoint left behind, valid while the database's
   // data version (which any commit, this connection's included, changes)
   // stays as it was just after that put.
@@ -1354,6 +1957,13 @@ std::unique_ptr<SqliteDb> OpenQueueManagerDb(const std::string& name, bool read_
       if (version != kFormatVersion)
         throw MqError(MQRC_Q_MGR_NOT_AVAILABLE,
                       path.string() + " has unsupported format version " + std::to_string(version));
+      // A store this process may not write is left as it is; writing to it
+      // fails anyway.
+      if (!read_only && sqlite3_db_readonly(db->handle(), "main") == 0 && !IsUpgraded(*db)) {
+        WriteTxn txn(*db);
+        if (!IsUpgraded(*db)) db->Exec(kUpgrade);
+        txn.Commit();
+      }
     } catch (const MqError& e) {
       // On a full disk even the log's shared index may find no room: the
       // spare gives way.
@@ -1383,7 +1993,8 @@ Backend& LocalBackend() {
 
 namespace admin {
 
-void CreateQueueManager(const std::string& name, bool make_default, std::int64_t max_uncommitted) {
+void CreateQueueManager(const std::string& name, bool make_default, std::int64_t max_uncommitted,
+                        bool commit_on_disconnect) {
   RequireValidName(name, MQRC_Q_MGR_NAME_ERROR, "queue manager");
   if (max_uncommitted < 1 || max_uncommitted > kMaxUncommittedLimit)
     throw std::invalid_argument("the maximum of uncommitted messages must be a number from 1 to 999999999");
@@ -1403,7 +2014,9 @@ void CreateQueueManager(const std::string& name, bool make_default, std::int64_t
     db.Exec("PRAGMA journal_mode=WAL");
     db.Exec("BEGIN");
     db.Exec(kSchema);
+    db.Exec(kUpgrade);
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('name', ?1)").Bind(1, name).Run();
+    if (commit_on_disconnect) Stmt(db, "INSERT INTO meta(key, value) VALUES ('ondisconnect', 'commit')").Run();
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('ccsid', 1208)").Run();
     Stmt(db, "INSERT INTO meta(key, value) VALUES ('maxumsgs', ?1)").Bind(1, max_uncommitted).Run();
     db.Exec("PRAGMA application_id=1448627537");  // kApplicationId
@@ -1470,6 +2083,7 @@ void DeleteQueueManager(const std::string& name, bool force) {
     side += suffix;
     std::filesystem::remove(side, ec);
   }
+  for (std::int64_t token : ConnectionPage::List(path)) ConnectionPage::Remove(path, token);
   std::ifstream in(DefaultFile());
   std::string current;
   if (std::getline(in, current) && current == name) std::filesystem::remove(DefaultFile(), ec);
@@ -1508,13 +2122,14 @@ void DefineQueue(const std::string& qmgr, const QueueInfo& attrs) {
     throw MqError(MQRC_OBJECT_ALREADY_EXISTS,
                   "queue '" + attrs.name + "' already exists on queue manager '" + qmgr + "'");
   Stmt(*db,
-       "INSERT INTO queues(name, max_depth, max_msg_length, def_persistence, def_priority)"
-       " VALUES (?1, ?2, ?3, ?4, ?5)")
+       "INSERT INTO queues(name, max_depth, max_msg_length, def_persistence, def_priority, def_input_open)"
+       " VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
       .Bind(1, attrs.name)
       .Bind(2, attrs.max_depth)
       .Bind(3, attrs.max_msg_length)
       .Bind(4, attrs.def_persistence)
       .Bind(5, attrs.def_priority)
+      .Bind(6, attrs.def_input_open == MQOO_INPUT_EXCLUSIVE ? MQOO_INPUT_EXCLUSIVE : MQOO_INPUT_SHARED)
       .Run();
   std::int64_t id = sqlite3_last_insert_rowid(db->handle());
   if (id >= (std::int64_t{1} << (63 - kQueueShift)) - 1)
@@ -1545,6 +2160,7 @@ void DeleteQueue(const std::string& qmgr, const std::string& queue) {
     if (id >= 1 && id <= kMaxQueueId) {
       Stmt(*db, "DELETE FROM messages WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
       Stmt(*db, "DELETE FROM claimed WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
+      Stmt(*db, "DELETE FROM opens WHERE queue_id = ?1").Bind(1, id).Run();
       if (HasDamagedTable(*db))
         Stmt(*db, "DELETE FROM damaged WHERE id BETWEEN ?1 AND ?2").Bind(1, HeadKey(id)).Bind(2, TailKey(id)).Run();
     }
@@ -1555,7 +2171,8 @@ void DeleteQueue(const std::string& qmgr, const std::string& queue) {
 
 std::vector<QueueEntry> ListQueues(const std::string& qmgr) {
   auto db = OpenQueueManagerDb(qmgr, true);
-  Stmt q(*db, "SELECT " VEXAMQ_QUEUE_COLUMNS " FROM queues ORDER BY name");
+  Stmt q(*db, IsUpgraded(*db) ? "SELECT " VEXAMQ_QUEUE_COLUMNS " FROM queues ORDER BY name"
+                              : "SELECT " VEXAMQ_QUEUE_COLUMNS_BEFORE_UPGRADE " FROM queues ORDER BY name");
   std::vector<QueueEntry> out;
   while (q.Step()) {
     QueueEntry e;

@@ -129,7 +129,15 @@ void SqliteDb::SetDurability(Durability d) {
 
 void SqliteDb::Commit() {
   ReserveRoom();
+  const std::int64_t before = DataVersion();
   Stmt(*this, "COMMIT").Run();
+  if (before >= 0 && before == marked_version_) marked_version_ = DataVersion();
+}
+
+std::int64_t SqliteDb::DataVersion() const {
+  unsigned int v = 0;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &v) != SQLITE_OK) return -1;
+  return v;
 }
 
 // A checkpoint writes the log's pages into the database file, growing it up

@@ -56,6 +56,18 @@ class SqliteDb {
   // Throws the MqError matching SQLite result `rc`, naming `what` failed.
   [[noreturn]] void Fail(int rc, std::string_view what) const;
 
+  // The pager's data version, which moves with every commit of any
+  // connection (current inside a transaction, or just after a commit of
+  // this one's); -1 when unknown.
+  std::int64_t DataVersion() const;
+
+  // A data version the caller has seen the database at. This connection's
+  // own commits carry it along, so that a caller who keeps what it read
+  // until the version moves is not sent to read it again by its own writes;
+  // a caller that itself changes what it keeps marks -1.
+  void MarkVersion(std::int64_t version) { marked_version_ = version; }
+  std::int64_t MarkedVersion() const { return marked_version_; }
+
  private:
   void ReserveRoom();
   // Opens `name` (a path, or a URI with SQLITE_OPEN_URI in `flags`).
@@ -71,6 +83,7 @@ class SqliteDb {
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
   Durability durability_ = Durability::kFull;
   bool durability_known_ = false;
+  std::int64_t marked_version_ = -1;
 };
 
 // One use of a cached statement: bind, step, read columns; resets the

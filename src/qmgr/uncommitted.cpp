@@ -60,8 +60,9 @@ void UncommittedPuts::Flush() {
   memory_.clear();
 }
 
-void UncommittedPuts::Add(std::int64_t queue_id, const MQMD& md, const void* body, std::size_t length) {
-  Header h{queue_id, length, md};
+void UncommittedPuts::Add(std::int64_t queue_id, const MQMD& md, const void* body, std::size_t length,
+                          std::int64_t expires) {
+  Header h{queue_id, length, expires, md};
   const std::size_t record = sizeof h + length;
   if (memory_.size() + record > kMemoryBytes) Flush();
   if (record > kMemoryBytes) {
@@ -106,13 +107,13 @@ void UncommittedPuts::ForEach(const Visitor& visit) const {
     body.resize(h.length);
     read_at(body.data(), h.length, at);
     at += static_cast<std::int64_t>(h.length);
-    visit(h.queue_id, h.md, body.data(), h.length);
+    visit(h.queue_id, h.md, body.data(), h.length, h.expires);
   }
   for (std::size_t at = 0; at < memory_.size();) {
     Header h;
     std::memcpy(&h, memory_.data() + at, sizeof h);
     at += sizeof h;
-    visit(h.queue_id, h.md, memory_.data() + at, h.length);
+    visit(h.queue_id, h.md, memory_.data() + at, h.length, h.expires);
     at += h.length;
   }
 }

@@ -26,16 +26,17 @@ class UncommittedPuts {
   UncommittedPuts(const UncommittedPuts&) = delete;
   UncommittedPuts& operator=(const UncommittedPuts&) = delete;
 
-  // Keeps a message for queue `queue_id`. Throws MqError (and keeps nothing)
-  // when the file cannot take it: MQRC_Q_SPACE_NOT_AVAILABLE when the disk
-  // is full, MQRC_RESOURCE_PROBLEM for other failures.
-  void Add(std::int64_t queue_id, const MQMD& md, const void* body, std::size_t length);
+  // Keeps a message for queue `queue_id` that expires at `expires` (0:
+  // never). Throws MqError (and keeps nothing) when the file cannot take it:
+  // MQRC_Q_SPACE_NOT_AVAILABLE when the disk is full, MQRC_RESOURCE_PROBLEM
+  // for other failures.
+  void Add(std::int64_t queue_id, const MQMD& md, const void* body, std::size_t length, std::int64_t expires = 0);
 
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
 
-  using Visitor =
-      std::function<void(std::int64_t queue_id, const MQMD& md, const unsigned char* body, std::size_t length)>;
+  using Visitor = std::function<void(std::int64_t queue_id, const MQMD& md, const unsigned char* body,
+                                     std::size_t length, std::int64_t expires)>;
 
   // Calls `visit` for every message in the order they were added; one
   // message at a time is read back into memory. Throws MqError
@@ -50,6 +51,7 @@ class UncommittedPuts {
   struct Header {
     std::int64_t queue_id;
     std::uint64_t length;
+    std::int64_t expires;
     MQMD md;
   };
 

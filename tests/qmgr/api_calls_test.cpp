@@ -667,6 +667,59 @@ TEST_F(ApiTest, UnitOfWorkCallsWithoutWorkAndDisconnectBacksOut) {
   Disconnect(hc);
 }
 
+// A queue manager created to commit at MQDISC commits a unit of work left
+// open there: its puts stay, its gets are final.
+TEST_F(ApiTest, DisconnectCommitsWhereTheQueueManagerSaysSo) {
+  admin::CreateQueueManager("QMC", false, admin::kDefaultMaxUncommitted, true);
+  QueueInfo q;
+  q.name = "Q";
+  admin::DefineQueue("QMC", q);
+  MQHCONN hc = Connect("QMC");
+  MQHOBJ out = Open(hc, "Q", MQOO_OUTPUT);
+  MQHOBJ in = Open(hc, "Q", MQOO_INPUT_SHARED);
+  ASSERT_EQ(Put(hc, out, "got"), kOk);
+  std::string body;
+  ASSERT_EQ(Get(hc, in, &body, MQGMO_SYNCPOINT), kOk);
+  ASSERT_EQ(Put(hc, out, "put", MQPMO_SYNCPOINT), kOk);
+  Disconnect(hc);
+  hc = Connect("QMC");
+  in = Open(hc, "Q", MQOO_INPUT_SHARED);
+  MQMD md = {MQMD_DEFAULT};
+  ASSERT_EQ(Get(hc, in, &body, MQGMO_NO_WAIT, &md), kOk);
+  EXPECT_EQ(body, "put");
+  EXPECT_EQ(Get(hc, in, &body), Failed(MQRC_NO_MSG_AVAILABLE));
+  Disconnect(hc);
+}
+
+// MQOO_INPUT_EXCLUSIVE: other input opens fail with 2042 until MQCLOSE.
+TEST_F(ApiTest, ExclusiveInputOpenHoldsOffOtherInputOpensUntilClosed) {
+  MQHCONN hc = Connect();
+  auto open = [&](MQLONG options, MQHOBJ* out = nullptr) {
+    MQOD od = {MQOD_DEFAULT};
+    std::memcpy(od.ObjectName, "Q1", 2);
+    MQHOBJ ho = MQHO_UNUSABLE_HOBJ;
+    Result r;
+    MQOPEN(hc, &od, options, &ho, &r.cc, &r.rc);
+    if (out) *out = ho;
+    return r;
+  };
+  MQHOBJ exclusive = MQHO_UNUSABLE_HOBJ;
+  ASSERT_EQ(open(MQOO_INPUT_EXCLUSIVE | MQOO_BROWSE, &exclusive), kOk);
+  EXPECT_EQ(open(MQOO_INPUT_SHARED), Failed(MQRC_OBJECT_IN_USE));
+  EXPECT_EQ(open(MQOO_INPUT_AS_Q_DEF), Failed(MQRC_OBJECT_IN_USE));
+  EXPECT_EQ(open(MQOO_OUTPUT), kOk);
+  MQLONG cc, rc;
+  MQCLOSE(hc, &exclusive, MQCO_NONE, &cc, &rc);
+  ASSERT_EQ(Result(cc, rc), kOk);
+  MQHOBJ shared = MQHO_UNUSABLE_HOBJ;
+  EXPECT_EQ(open(MQOO_INPUT_SHARED, &shared), kOk);
+  EXPECT_EQ(open(MQOO_INPUT_EXCLUSIVE), Failed(MQRC_OBJECT_IN_USE));
+  Disconnect(hc);
+  hc = Connect();
+  EXPECT_EQ(open(MQOO_INPUT_EXCLUSIVE), kOk) << "MQDISC released the shared open";
+  Disconnect(hc);
+}
+
 // Handles are shared between threads: a call racing an MQDISC on another
 // thread either runs before it or answers 2018, whatever the call.
 TEST_F(ApiTest, DisconnectWhileOtherThreadsCallAnswersHconnError) {

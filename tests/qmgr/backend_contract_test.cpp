@@ -353,6 +353,183 @@ TEST_P(BackendContract, DepthLimitCountsEveryPriorityAndUnfinishedGets) {
   EXPECT_EQ(Take(*c, q), "p1");
 }
 
+// Uncommitted puts count toward the depth limit wherever they wait, from
+// every connection, exactly: the put that would pass the limit is refused,
+// none before it (room a connection set aside for puts it has not made is
+// not lost to the others).
+TEST_P(BackendContract, DepthLimitCountsOtherConnectionsUncommittedPuts) {
+  QueueInfo ten;
+  ten.name = "TEN";
+  ten.max_depth = 10;
+  admin::DefineQueue("QM1", ten);
+  auto a = Conn();
+  auto b = Conn();
+  QueueInfo qa = a->OpenQueue("TEN");
+  QueueInfo qb = b->OpenQueue("TEN");
+  auto put = [&](Connection& c, const QueueInfo& q, bool syncpoint) -> MQLONG {
+    try {
+      PutText(c, q, "x", Md(0), syncpoint);
+      return MQRC_NONE;
+    } catch (const MqError& e) {
+      return e.reason();
+    }
+  };
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(put(*a, qa, true), MQRC_NONE) << i;
+  EXPECT_EQ(put(*b, qb, false), MQRC_NONE);
+  EXPECT_EQ(put(*b, qb, true), MQRC_NONE);
+  EXPECT_EQ(put(*b, qb, false), MQRC_Q_FULL);
+  EXPECT_EQ(put(*b, qb, true), MQRC_Q_FULL);
+  EXPECT_EQ(put(*a, qa, true), MQRC_Q_FULL);
+  EXPECT_EQ(put(*a, qa, false), MQRC_Q_FULL);
+  a->Backout();
+  b->Commit();
+  EXPECT_EQ(Depth("TEN"), 2);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(put(*b, qb, i % 2 == 0), MQRC_NONE) << i;
+  EXPECT_EQ(put(*a, qa, false), MQRC_Q_FULL);
+  b->Commit();
+  EXPECT_EQ(Depth("TEN"), 10);
+
+  // A few uncommitted puts, then the other connection fills the rest.
+  admin::ClearQueue("QM1", "TEN");
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(put(*a, qa, true), MQRC_NONE) << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(put(*b, qb, false), MQRC_NONE) << i;
+  EXPECT_EQ(put(*b, qb, false), MQRC_Q_FULL);
+  EXPECT_EQ(put(*a, qa, true), MQRC_Q_FULL);
+  a->Commit();
+  EXPECT_EQ(Depth("TEN"), 10);
+}
+
+// An expired message is never returned by a get or a browse and leaves the
+// queue once a get, a browse or a put to the full queue comes across it; the
+// Expiry of a message returned is the time it has left (rounded up, never
+// more than it was put with). Expiry counts from the put, also under
+// syncpoint; a message claimed by a unit of work expires all the same.
+TEST_P(BackendContract, ExpiredMessagesAreNeverReturnedAndLeaveTheQueue) {
+  auto c = Conn();
+  auto other = Conn();
+  QueueInfo q1 = c->OpenQueue("Q1");
+  QueueInfo q2 = c->OpenQueue("Q2");
+  QueueInfo small = c->OpenQueue("SMALL");
+  QueueInfo oq2 = other->OpenQueue("Q2");
+  auto with_expiry = [](MQLONG expiry) {
+    MQMD md = Md(0);
+    md.Expiry = expiry;
+    return md;
+  };
+  PutText(*c, q1, "brief", with_expiry(2));
+  PutText(*c, q1, "lasting", with_expiry(600));
+  PutText(*c, q1, "forever", Md(0));
+  PutText(*c, q1, "brief under syncpoint", with_expiry(2), true);
+  PutText(*c, q2, "claimed", with_expiry(3));
+  GetRequest under;
+  under.syncpoint = true;
+  EXPECT_EQ(Take(*other, oq2, under), "claimed");
+  PutText(*c, small, "s1", with_expiry(2));
+  PutText(*c, small, "s2", with_expiry(2));
+  {
+    // Just put: the whole minute left, give or take a tenth.
+    GetRequest browse;
+    browse.mode = GetMode::kBrowseFirst;
+    browse.match_msg_id = true;
+    MQMD lasting = with_expiry(600);
+    PutText(*c, q2, "probe", lasting);
+    std::memcpy(browse.msg_id, lasting.MsgId, sizeof browse.msg_id);
+    MQMD md;
+    EXPECT_EQ(Take(*c, q2, browse, &md), "probe");
+    EXPECT_GE(md.Expiry, 599);
+    EXPECT_LE(md.Expiry, 600);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // past the 0.3 s, far from the minute
+  c->Commit();
+  other->Backout();
+
+  // Browsing passes over the expired messages and they leave the depth.
+  GetRequest browse;
+  browse.mode = GetMode::kBrowseNext;
+  browse.buffer_length = 100;
+  BrowseCursor cursor;
+  std::string seen;
+  std::vector<MQLONG> expiries;
+  for (int i = 0; i < 10; ++i) {
+    GetResult r;
+    if (!c->Get(q1, browse, cursor, r)) break;
+    seen += std::string(r.body.begin(), r.body.end()) + " ";
+    expiries.push_back(r.md.Expiry);
+  }
+  EXPECT_EQ(seen, "lasting forever ");
+  ASSERT_EQ(expiries.size(), 2u);
+  EXPECT_LE(expiries[0], 595) << "half a second spent on the queue";
+  EXPECT_GE(expiries[0], 300);
+  EXPECT_EQ(expiries[1], MQEI_UNLIMITED);
+  EXPECT_EQ(Depth("Q1"), 2);
+  EXPECT_EQ(Take(*c, q1), "lasting");
+  EXPECT_EQ(Take(*c, q1), "forever");
+  EXPECT_EQ(Take(*c, q1), "");
+
+  // The claimed message came back expired: gets never see it.
+  EXPECT_EQ(Take(*c, q2), "probe");
+  EXPECT_EQ(Take(*other, oq2, under), "");
+  EXPECT_EQ(Depth("Q2"), 0);
+
+  // A full queue of expired messages takes new ones, under syncpoint too.
+  EXPECT_EQ(Depth("SMALL"), 2);
+  PutText(*c, small, "fresh", Md(0));
+  PutText(*c, small, "fresh under syncpoint", Md(0), true);
+  c->Commit();
+  EXPECT_EQ(Take(*c, small), "fresh");
+  EXPECT_EQ(Take(*c, small), "fresh under syncpoint");
+}
+
+// An input open excludes every other input open while it is exclusive, and
+// an exclusive one is refused while any is open -- by this connection or
+// another; MQOO_INPUT_AS_Q_DEF follows the queue's default. Output and browse
+// opens do not count; closing, or the connection's end, releases the open.
+TEST_P(BackendContract, ExclusiveInputOpensKeepOtherInputOpensOut) {
+  QueueInfo exclusive_queue;
+  exclusive_queue.name = "EXCL";
+  exclusive_queue.def_input_open = MQOO_INPUT_EXCLUSIVE;
+  admin::DefineQueue("QM1", exclusive_queue);
+  auto a = Conn();
+  auto b = Conn();
+  auto in_use = [](Connection& c, const char* queue, MQLONG options) {
+    try {
+      c.CloseQueue(c.OpenQueue(queue, options));
+      return false;
+    } catch (const MqError& e) {
+      EXPECT_EQ(e.reason(), MQRC_OBJECT_IN_USE);
+      return true;
+    }
+  };
+  QueueInfo held = a->OpenQueue("Q1", MQOO_INPUT_EXCLUSIVE);
+  EXPECT_TRUE(in_use(*b, "Q1", MQOO_INPUT_SHARED));
+  EXPECT_TRUE(in_use(*b, "Q1", MQOO_INPUT_AS_Q_DEF));
+  EXPECT_TRUE(in_use(*b, "Q1", MQOO_INPUT_EXCLUSIVE));
+  EXPECT_TRUE(in_use(*a, "Q1", MQOO_INPUT_SHARED)) << "the same connection counts too";
+  EXPECT_FALSE(in_use(*b, "Q1", MQOO_OUTPUT | MQOO_BROWSE));
+  EXPECT_FALSE(in_use(*b, "Q2", MQOO_INPUT_EXCLUSIVE)) << "another queue";
+  a->CloseQueue(held);
+
+  QueueInfo shared1 = a->OpenQueue("Q1", MQOO_INPUT_SHARED);
+  QueueInfo shared2 = b->OpenQueue("Q1", MQOO_INPUT_AS_Q_DEF);
+  EXPECT_TRUE(in_use(*b, "Q1", MQOO_INPUT_EXCLUSIVE));
+  a->CloseQueue(shared1);
+  EXPECT_TRUE(in_use(*a, "Q1", MQOO_INPUT_EXCLUSIVE));
+  b->CloseQueue(shared2);
+  EXPECT_FALSE(in_use(*a, "Q1", MQOO_INPUT_EXCLUSIVE));
+
+  // The queue's default decides what MQOO_INPUT_AS_Q_DEF asks for.
+  QueueInfo by_default = a->OpenQueue("EXCL", MQOO_INPUT_AS_Q_DEF);
+  EXPECT_EQ(by_default.def_input_open, MQOO_INPUT_EXCLUSIVE);
+  EXPECT_TRUE(in_use(*b, "EXCL", MQOO_INPUT_AS_Q_DEF));
+  EXPECT_TRUE(in_use(*b, "EXCL", MQOO_INPUT_SHARED));
+  a.reset();  // the connection's end releases its opens
+  QueueInfo shared = b->OpenQueue("EXCL", MQOO_INPUT_SHARED);
+  auto c = Conn();
+  EXPECT_FALSE(in_use(*c, "EXCL", MQOO_INPUT_SHARED));
+  EXPECT_TRUE(in_use(*c, "EXCL", MQOO_INPUT_AS_Q_DEF));
+  b->CloseQueue(shared);
+}
+
 // A unit of work holds at most the queue manager's maximum of uncommitted
 // messages, puts and gets together; the call past it is refused and the unit
 // of work carries on as it was.

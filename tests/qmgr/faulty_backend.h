@@ -64,10 +64,13 @@ class FaultyBackend final : public Backend {
 
     const std::string& QueueManagerName() const override { return inner_->QueueManagerName(); }
 
-    QueueInfo OpenQueue(const std::string& name) override {
+    using Connection::OpenQueue;
+    QueueInfo OpenQueue(const std::string& name, MQLONG options) override {
       backend_.Check(Call::kOpenQueue);
-      return inner_->OpenQueue(name);
+      return inner_->OpenQueue(name, options);
     }
+
+    void CloseQueue(const QueueInfo& queue) override { inner_->CloseQueue(queue); }
 
     // A failed put or get never reaches the store.
     void Put(const QueueInfo& queue, const MQMD& md, const void* body, std::size_t length, bool syncpoint) override {
@@ -94,6 +97,7 @@ class FaultyBackend final : public Backend {
 
     void Backout() override { inner_->Backout(); }
     bool InUnitOfWork() const override { return inner_->InUnitOfWork(); }
+    bool CommitOnDisconnect() const override { return inner_->CommitOnDisconnect(); }
 
    private:
     FaultyBackend& backend_;

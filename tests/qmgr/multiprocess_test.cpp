@@ -3,6 +3,7 @@
 // leaving exactly its committed work, a unit of work larger than a process
 // may allocate, and concurrent putters and getters that neither lose nor
 // duplicate a message.
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,9 +74,12 @@ class Signal {
     close(fds_[1]);
   }
   void Send() { EXPECT_EQ(write(fds_[1], "x", 1), 1); }
+  // Waits for a byte, at most 30 seconds (a process that failed before it
+  // sent one must not hang the test).
   bool Receive() {
+    pollfd p{fds_[0], POLLIN, 0};
     char c;
-    return read(fds_[0], &c, 1) == 1;
+    return poll(&p, 1, 30000) == 1 && read(fds_[0], &c, 1) == 1;
   }
 
  private:
@@ -234,8 +238,8 @@ TEST_F(MultiProcessTest, UnitOfWorkIsInvisibleToOtherProcessesUntilCommit) {
 }
 
 // A get under syncpoint is either still inside the killed process's open
-// transaction (SQLite discards it) or already published as a mark (the next
-// connection gives it back, counting a backout); both must restore it.
+// transaction (SQLite discards it) or already published as a claim; both
+// must restore it, counting a backout.
 TEST_F(MultiProcessTest, KilledProcessLeavesExactlyItsCommittedWork) {
   for (bool published : {false, true}) {
     SCOPED_TRACE(published ? "gets published before the kill" : "killed with its gets in an open transaction");
@@ -277,10 +281,7 @@ TEST_F(MultiProcessTest, KilledProcessLeavesExactlyItsCommittedWork) {
     if (published) want.push_back("c4");
     EXPECT_EQ(got, want);
     ASSERT_EQ(backouts.size(), want.size());
-    EXPECT_LE(backouts[0], 1);
-    if (published) {
-      EXPECT_EQ(backouts[0], 1);
-    }
+    EXPECT_EQ(backouts[0], 1) << "its unit of work ended with the process";
     for (std::size_t i = 1; i < backouts.size(); ++i) EXPECT_EQ(backouts[i], 0) << got[i];
     Disconnect(hc);
     // Nothing of the dead unit of work is left behind on disk either.
@@ -289,6 +290,150 @@ TEST_F(MultiProcessTest, KilledProcessLeavesExactlyItsCommittedWork) {
       EXPECT_TRUE(name.rfind("QM1.qmdb", 0) == 0 || name == "default" || name == "errors.log") << name;
     }
   }
+}
+
+// A process is killed holding a message it got under syncpoint: at once
+// after the get, while the get is still in its open transaction, or later,
+// when it has been published as a claim. A connection that existed before
+// gets the message back at its next get, waiting or not, with the backout
+// count raised by one.
+TEST_F(MultiProcessTest, KilledConsumersMessageReturnsToExistingConnectionsWithABackout) {
+  struct Case {
+    const char* label;
+    bool published;
+    MQLONG wait_ms;  // 0: no wait
+  } cases[] = {
+      {"killed right after the get", false, 0},
+      {"killed after its get was published, get without wait", true, 0},
+      {"killed after its get was published, get waiting half a second", true, 500},
+  };
+  MQHCONN hc = Connect();
+  MQHOBJ in = Open(hc, "Q2", MQOO_INPUT_SHARED);
+  MQHOBJ out = Open(hc, "Q2", MQOO_OUTPUT);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    const std::string poison = std::string("poison: ") + k.label;
+    ASSERT_EQ(Put(hc, out, poison), kOk);
+    Signal ready;
+    Child consumer([&] {
+      MQHCONN c = Connect();
+      MQHOBJ cin = Open(c, "Q2", MQOO_INPUT_SHARED);
+      std::string body;
+      if (Get(c, cin, &body, MQGMO_SYNCPOINT) != kOk || body != poison) return false;
+      if (!k.published) raise(SIGKILL);  // within microseconds of the get
+      MQHOBJ cout = Open(c, "Q1", MQOO_OUTPUT);
+      if (Put(c, cout, "publishes the claim") != kOk) return false;
+      ready.Send();
+      pause();
+      return true;
+    });
+    if (k.published) {
+      ASSERT_TRUE(ready.Receive());
+      ASSERT_EQ(kill(consumer.pid(), SIGKILL), 0);
+    }
+    EXPECT_EQ(consumer.Wait(), 128 + SIGKILL);
+    MQMD md = {MQMD_DEFAULT};
+    std::string body;
+    EXPECT_EQ(Get(hc, in, &body, k.wait_ms ? MQGMO_WAIT : MQGMO_NO_WAIT, &md, k.wait_ms), kOk);
+    EXPECT_EQ(body, poison);
+    EXPECT_EQ(md.BackoutCount, 1);
+    admin::ClearQueue("QM1", "Q1");
+  }
+  Disconnect(hc);
+}
+
+// What a killed process held stands in no one's way: the room its
+// uncommitted puts took on a queue (other processes see it while it lives)
+// and its exclusive open.
+TEST_F(MultiProcessTest, KilledProcessesUncommittedPutsAndExclusiveOpenAreReleased) {
+  QueueInfo ten;
+  ten.name = "TEN";
+  ten.max_depth = 10;
+  admin::DefineQueue("QM1", ten);
+  Signal ready;
+  Child holder([&] {
+    MQHCONN c = Connect();
+    MQHOBJ cout = Open(c, "TEN", MQOO_OUTPUT);
+    for (int i = 0; i < 8; ++i)
+      if (Put(c, cout, "uncommitted", MQPMO_SYNCPOINT) != kOk) return false;
+    Open(c, "Q1", MQOO_INPUT_EXCLUSIVE);
+    ready.Send();
+    pause();
+    return true;
+  });
+  ASSERT_TRUE(ready.Receive());
+  MQHCONN hc = Connect();
+  MQHOBJ out = Open(hc, "TEN", MQOO_OUTPUT);
+  EXPECT_EQ(Put(hc, out, "1"), kOk);
+  EXPECT_EQ(Put(hc, out, "2", MQPMO_SYNCPOINT), kOk);
+  EXPECT_EQ(Put(hc, out, "3"), Failed(MQRC_Q_FULL));
+  auto open_input = [&] {
+    MQOD od = {MQOD_DEFAULT};
+    std::memcpy(od.ObjectName, "Q1", 2);
+    MQHOBJ ho = MQHO_UNUSABLE_HOBJ;
+    Result r;
+    MQOPEN(hc, &od, MQOO_INPUT_SHARED, &ho, &r.cc, &r.rc);
+    if (r == kOk) MQCLOSE(hc, &ho, MQCO_NONE, &r.cc, &r.rc);
+    return r;
+  };
+  EXPECT_EQ(open_input(), Failed(MQRC_OBJECT_IN_USE));
+  ASSERT_EQ(kill(holder.pid(), SIGKILL), 0);
+  EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+  EXPECT_EQ(open_input(), kOk);
+  for (int i = 3; i <= 10; ++i) EXPECT_EQ(Put(hc, out, std::to_string(i)), kOk) << i;
+  EXPECT_EQ(Put(hc, out, "11"), Failed(MQRC_Q_FULL));
+  EXPECT_EQ(Commit(hc), kOk);
+  EXPECT_EQ(Depth("TEN"), 10);
+  Disconnect(hc);
+}
+
+// Processes putting under syncpoint to a queue with a depth limit, each until
+// the queue is full, in units of work that overlap: together they store
+// exactly the limit -- no commit passes it, and no put is refused while there
+// is room.
+TEST_F(MultiProcessTest, RacingSyncpointPuttersStopExactlyAtTheDepthLimit) {
+  constexpr int kLimit = 120;
+  QueueInfo limited;
+  limited.name = "LIMITED";
+  limited.max_depth = kLimit;
+  admin::DefineQueue("QM1", limited);
+  Signal go;
+  auto putter = [&](int id) {
+    return [=, this, &go] {
+      MQHCONN hc = Connect();
+      MQHOBJ ho = Open(hc, "LIMITED", MQOO_OUTPUT);
+      if (!go.Receive()) return false;
+      int committed = 0, pending = 0;
+      for (int i = 0; i <= kLimit; ++i) {
+        Result r = Put(hc, ho, std::to_string(id) + "-" + std::to_string(i), MQPMO_SYNCPOINT);
+        if (r == Failed(MQRC_Q_FULL)) break;
+        if (r != kOk) return false;
+        if (++pending == 4 + 3 * id) {  // each its own rhythm
+          usleep(2000);                 // the others' units of work are open meanwhile
+          if (Commit(hc) != kOk) return false;
+          committed += pending;
+          pending = 0;
+        }
+      }
+      if (Commit(hc) != kOk) return false;
+      committed += pending;
+      std::ofstream(home_ + "/committed-" + std::to_string(id)) << committed << '\n';
+      return true;
+    };
+  };
+  std::vector<std::unique_ptr<Child>> children;
+  for (int id = 0; id < 3; ++id) children.push_back(std::make_unique<Child>(putter(id)));
+  for (int i = 0; i < 3; ++i) go.Send();
+  for (auto& c : children) EXPECT_EQ(c->Wait(), 0);
+  int committed = 0;
+  for (int id = 0; id < 3; ++id) {
+    int n = -1;
+    std::ifstream(home_ + "/committed-" + std::to_string(id)) >> n;
+    EXPECT_GE(n, 0) << "putter " << id;
+    committed += n;
+  }
+  EXPECT_EQ(committed, kLimit);
+  EXPECT_EQ(Depth("LIMITED"), kLimit);
 }
 
 // The puts of a unit of work cost the process little memory, whatever their

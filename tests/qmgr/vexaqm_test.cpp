@@ -181,6 +181,43 @@ TEST_F(VexaqmTest, CreateSetsTheMostUncommittedMessages) {
   Disconnect(hc);
 }
 
+// define --shareability sets what MQOO_INPUT_AS_Q_DEF opens for; create
+// --on-disconnect what MQDISC does with open work.
+TEST_F(VexaqmTest, ShareabilityAndDisconnectSettings) {
+  EXPECT_EQ(Run({"define", "QM1", "EX", "--shareability", "exclusive"}).status, 0);
+  EXPECT_EQ(Run({"define", "QM1", "SH", "--shareability", "shared"}).status, 0);
+  EXPECT_EQ(Run({"define", "QM1", "BAD", "--shareability", "yes"}).status, 1);
+  EXPECT_EQ(Run({"create", "QMB", "--on-disconnect", "maybe"}).status, 1);
+  const std::string listed = Run({"list", "QM1"}).out;
+  EXPECT_NE(listed.find("EX                                               depth 0 maxdepth 5000000 maxmsgl 104857600 "
+                        "defpsist no defprty 0 shareability exclusive damaged 0\n"),
+            std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find("shareability shared"), std::string::npos) << listed;
+
+  MQHCONN hc = Connect();
+  MQHOBJ held = Open(hc, "EX", MQOO_INPUT_AS_Q_DEF);
+  Outcome refused = Run({"get", "QM1", "EX"});
+  EXPECT_EQ(refused.status, 4);
+  EXPECT_NE(refused.err.find("reason 2042"), std::string::npos) << refused.err;
+  EXPECT_EQ(Run({"get", "QM1", "SH"}).status, 0);
+  MQLONG cc, rc;
+  MQCLOSE(hc, &held, MQCO_NONE, &cc, &rc);
+  EXPECT_EQ(Run({"get", "QM1", "EX"}).status, 0);
+  Disconnect(hc);
+
+  for (const char* setting : {"commit", "backout"}) {
+    SCOPED_TRACE(setting);
+    ASSERT_EQ(Run({"create", std::string("QM_") + setting, "--on-disconnect", setting}).status, 0);
+    ASSERT_EQ(Run({"define", std::string("QM_") + setting, "Q"}).status, 0);
+    hc = Connect((std::string("QM_") + setting).c_str());
+    MQHOBJ out = Open(hc, "Q", MQOO_OUTPUT);
+    ASSERT_EQ(Put(hc, out, "left open", MQPMO_SYNCPOINT), kOk);
+    Disconnect(hc);
+    EXPECT_EQ(Run({"depth", std::string("QM_") + setting, "Q"}).out, setting == std::string("commit") ? "1\n" : "0\n");
+  }
+}
+
 // A small file system of its own, filled to the last byte: reading and
 // removing messages must still work. Mounting needs root; elsewhere the tests
 // are skipped with the reason.
