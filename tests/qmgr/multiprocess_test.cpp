@@ -184,10 +184,22 @@ TEST_F(MultiProcessTest, ForcedDeleteFailsTheCallsOfConnectedProcesses) {
   Child putter([&] {
     alarm(30);
     MQHCONN hc = Connect();
-    MQHOBJ ho = Open(hc, "Q2", MQOO_OUTPUT);
+    MQHOBJ ho = Open(hc, "Q2", MQOO_OUTPUT | MQOO_INPUT_SHARED);
     ready.Send();
+    // Puts in and out of syncpoint; what is put outside is taken straight
+    // back and the unit of work is backed out every hundred, so the queue
+    // never fills and the unit of work stays far below its limit, however
+    // long the loop runs before the delete comes.
+    std::string body;
     for (int i = 0; i < 1000000; ++i) {
-      Result r = Put(hc, ho, "m", i % 2 ? MQPMO_SYNCPOINT : MQPMO_NO_SYNCPOINT);
+      Result r = kOk;
+      if (i % 2 == 0) {
+        r = Put(hc, ho, "m", MQPMO_NO_SYNCPOINT);
+        if (r == kOk) r = Get(hc, ho, &body, MQGMO_NO_SYNCPOINT);
+      } else {
+        r = Put(hc, ho, "m", MQPMO_SYNCPOINT);
+        if (r == kOk && i % 100 == 99) r = Back(hc);
+      }
       if (r != kOk) return r == Failed(MQRC_CONNECTION_BROKEN);
     }
     return false;
